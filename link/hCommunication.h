@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+// Constants of the exchange with the controller.
+
+constexpr uint8_t cmdPing = 0x10;
+constexpr uint8_t cmdReadStatus = 0x11;
+constexpr uint8_t cmdReadCodePage = 0x21;
+constexpr uint8_t cmdWriteMemory = 0x32;
+constexpr uint8_t cmdReadValues = 0x33;
+constexpr uint8_t cmdWriteValues = 0x34;
+
+constexpr int32_t KelnetDefaultPort = 8442;
+constexpr uint32_t KelnetReplyTimeoutMs = 500;
+constexpr int KelnetTries = 3;
+// The wait sleeps in steps of this length between message processing passes.
+constexpr uint32_t KelnetWaitStepMs = 5;
+
+// The station address of the panel; the controller's is -1 until set.
+constexpr int32_t KelnetPanelNad = 1;
+constexpr int32_t KelnetNoNad = -1;
+
+constexpr uint8_t KelnetKindRequest = 0;
+constexpr uint8_t KelnetKindReply = 1;
+
+// A datagram is read into a buffer of this size; a longer one is dropped whole.
+constexpr int KelnetDatagramBufferSize = 2048;
+// The collected receive text never holds more than one frame buffer.
+constexpr int KelnetMaxRxTextLen = 2080;
+
+// One value exchange carries at most this many addresses.
+constexpr int KelnetMaxValueAddresses = 101;
+// A code page request asks at most this many bytes.
+constexpr int KelnetCodePageSize = 256;
+// How often a status or header read is asked before it counts as failed.
+constexpr int KelnetStatusTries = 5;

@@ -1,0 +1,77 @@
+#pragma once
+
+// The panel's one link to the controller: a UDP endpoint on the chosen local
+// adapter, requests sent with tries and waited for while messages are
+// processed, and the controller's commands on top of it.
+
+#include "Classes.h"
+#include "UdpServer.h"
+#include "hCodeMemory.h"
+#include "hCommunication.h"
+#include "uEthernetUtils.h"
+#include "uKelnet.h"
+#include "uTavixVars.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+using TAddressTable = std::array<uint16_t, KelnetMaxValueAddresses>;
+
+class TCommunicator
+{
+public:
+    TCommunicator();
+    virtual ~TCommunicator();
+    TCommunicator(const TCommunicator&) = delete;
+    TCommunicator& operator=(const TCommunicator&) = delete;
+
+    // Transport.
+    bool Open(const std::string& AdapterID);
+    void Close();
+    void BindToAdapter();
+    bool SendFrame(const uint8_t* Buf, int Len, int Tries);
+    bool WaitForReply(uint32_t TimeoutMs);
+    bool SendCommand(uint8_t Command);
+    // The endpoint's read handler: one datagram from the sender PeerIP.
+    void DoUDPRead(const uint8_t* Data, size_t Size, const std::string& PeerIP);
+
+    // Commands and code memory.
+    bool Ping();
+    bool Connect();
+    bool ReadStatus(uint8_t& Status1, uint8_t& Status2);
+    bool IsRunning();
+    bool ReadCodePage(uint16_t Page, uint16_t Count, TKelnetBuffer& Buf);
+    bool ReadCodeMemory(int32_t Address, int32_t Size, TMemoryStream* Stream);
+    bool WriteMemory(uint16_t Address, uint16_t Count, const uint8_t* Data);
+    bool ReadCodeHeader(std::unique_ptr<TCodeHeader>& Header);
+    bool HasProgram();
+    bool ReadAllocation(std::unique_ptr<TMemoryStream>& Stream);
+    bool IsProgramUnchanged();
+    void SetStaticIP(const std::string& Text);
+
+    // Grouped value exchange.
+    bool ReadValues(int N1, int N2, int N4, const TAddressTable& Addresses, TKelnetBuffer& Buffer);
+    bool WriteValues(int N1, int N2, int N4, const TAddressTable& Addresses,
+                     const TKelnetBuffer& Data);
+    bool ReadVariables(TTavixVarList* List);
+    bool WriteVariables(TTavixVarList* List);
+
+    std::unique_ptr<TUDPServer> Server;
+    std::unique_ptr<TEthernetAdapterInfo> Adapter;
+    uint8_t State = 0;
+    std::string RxText;
+    std::string FrameText;
+    std::string SenderIP;
+    std::string PayloadText;
+    int32_t ReplySource = 0;
+    int32_t ReplyDest = 0;
+    std::string TargetIP;
+    int32_t Port = KelnetDefaultPort;
+    int32_t Nad = KelnetNoNad;
+    uint32_t ProgramId = 0;
+    uint16_t PasswordSum = 0;
+    uint8_t ReplyKind = 0;
+    std::string StaticIP;
+};

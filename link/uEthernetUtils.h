@@ -1,0 +1,64 @@
+#pragma once
+
+// The machine's network adapters and the dotted IPv4 texts of the link.
+// Nothing here raises for bad input or a failed system call.
+
+#include "Classes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+bool IsValidIP(const std::string& Text);
+uint32_t IPToInt(const std::string& Text);
+std::string IntToIP(uint32_t Value);
+std::string GetBroadcastAddress(const std::string& IP, const std::string& Mask);
+// The last IPv4 address of the name's lookup, in the resolver's order; empty
+// when the name does not resolve.
+std::string ResolveHostName(const std::string& Name);
+std::string GetLocalIP();
+bool FindAdapterByIP(const std::string& IP, std::string& Mask, std::string& AdapterName,
+                     std::string& Description);
+bool FindAdapterByName(const std::string& AdapterName, std::string& IP, std::string& Mask,
+                       std::string& Description);
+bool ParseHostPort(const std::string& Text, std::string& Host, int32_t& Port);
+
+class TEthernetAdapterInfo
+{
+public:
+    TEthernetAdapterInfo() = default;
+    TEthernetAdapterInfo(std::string AAdapterName, std::string ADescription, std::string AIP,
+                         std::string AMask);
+    virtual ~TEthernetAdapterInfo() { Clear(); }
+
+    void Clear();
+    bool SelectDefault();
+    bool SelectByID(const std::string& AAdapterName);
+
+    std::string IP;
+    std::string Mask;
+    std::string Broadcast;
+    std::string Description;
+    std::string AdapterName;
+};
+
+class TEthernetAdapterInfoList
+{
+public:
+    TEthernetAdapterInfoList() = default;
+    virtual ~TEthernetAdapterInfoList() { Clear(); }
+
+    void Clear();
+    void AddAdapter(const std::string& AdapterName, const std::string& Description,
+                    const std::string& IP, const std::string& Mask);
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TEthernetAdapterInfo* Items(int Index) const;
+    void Refresh();
+    // Appends "Description (IP)" per entry; does not empty the list first.
+    void FillComboBox(TStringList& Items) const;
+    int IndexOfID(const std::string& AdapterName) const;
+
+private:
+    std::vector<std::unique_ptr<TEthernetAdapterInfo>> FItems;
+};
