@@ -18,10 +18,36 @@ std::string GetBroadcastAddress(const std::string& IP, const std::string& Mask);
 // when the name does not resolve.
 std::string ResolveHostName(const std::string& Name);
 std::string GetLocalIP();
+
+// One adapter of the system's table: its name, a readable description and its
+// first IPv4 address with that address's mask ("0.0.0.0" for both when the
+// adapter has no IPv4 address).
+struct TAdapterRecord
+{
+    std::string AdapterName;
+    std::string Description;
+    std::string IpAddress;
+    std::string IpMask;
+};
+
+// The machine's adapters in interface order, the loopback adapter included;
+// false when the table cannot be read.
+bool ReadAdapterTable(std::vector<TAdapterRecord>& Table);
+
+// The finders read the system's table; the overloads taking a table walk the
+// one given. Every match is taken, so of two adapters with the same first
+// address the later one is reported.
 bool FindAdapterByIP(const std::string& IP, std::string& Mask, std::string& AdapterName,
                      std::string& Description);
+bool FindAdapterByIP(const std::vector<TAdapterRecord>& Table, const std::string& IP,
+                     std::string& Mask, std::string& AdapterName, std::string& Description);
 bool FindAdapterByName(const std::string& AdapterName, std::string& IP, std::string& Mask,
                        std::string& Description);
+bool FindAdapterByName(const std::vector<TAdapterRecord>& Table, const std::string& AdapterName,
+                       std::string& IP, std::string& Mask, std::string& Description);
+// Host and Port are assigned only when the answer is true; Port is -1 when the
+// text has none, and a host that is no address text is resolved (empty when it
+// does not resolve).
 bool ParseHostPort(const std::string& Text, std::string& Host, int32_t& Port);
 
 class TEthernetAdapterInfo

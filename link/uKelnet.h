@@ -52,7 +52,7 @@ std::string BytesToHex(const uint8_t* Buf, size_t Count);
 // Removes spaces, pads an odd text when asked, zero-fills Buf and converts the
 // digit pairs into it; Count is the number of bytes written. Never writes past
 // Buf: pairs beyond its end are not converted. A character that is not a hex
-// digit converts as 0.
+// digit converts as 0; unpadded, a lone last digit is left over.
 void HexToBytes(const std::string& Text, std::span<uint8_t> Buf, bool Pad, int& Count);
 
 void AddChecksumByte(uint8_t B, uint16_t& Sum, uint8_t Index);
@@ -66,6 +66,7 @@ bool BuildFrame(int32_t Source, int32_t Dest, uint8_t Command, uint8_t Kind, uin
                 TKelnetBuffer& Buf, uint16_t& Len, uint16_t PasswordSum);
 
 // True when a whole, valid frame stands at the head of Text; it is then removed
-// from Text, and the outputs describe it. False leaves Text untouched.
+// from Text, and the outputs describe it. False leaves Text and the outputs
+// untouched. Digits read as HexToBytes reads them.
 bool ParseFrame(std::string& Text, std::string& FrameText, int32_t& Source, int32_t& Dest,
                 uint8_t& Kind, uint8_t& Flag, std::string& Payload);

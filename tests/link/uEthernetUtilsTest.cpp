@@ -1,0 +1,381 @@
+#include "uEthernetUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// Names under the reserved .invalid domain never resolve.
+const char* const UnknownHost = "no-such-host.invalid";
+
+TEthernetAdapterInfo Filled()
+{
+    return TEthernetAdapterInfo("before", "Before (old)", "10.9.8.7", "255.255.0.0");
+}
+
+void ExpectSame(const TEthernetAdapterInfo& A, const TEthernetAdapterInfo& B)
+{
+    EXPECT_EQ(A.IP, B.IP);
+    EXPECT_EQ(A.Mask, B.Mask);
+    EXPECT_EQ(A.Broadcast, B.Broadcast);
+    EXPECT_EQ(A.Description, B.Description);
+    EXPECT_EQ(A.AdapterName, B.AdapterName);
+}
+
+} // namespace
+
+TEST(AddressTextTest, IsValidIPFollowsTheGroupAndDotRules)
+{
+    struct Case
+    {
+        const char* Text;
+        bool Valid;
+    } Cases[] = {
+        {"1.2.3.4", true},
+        {"0.0.0.0", true},
+        {"255.255.255.255", true},
+        {"010.001.000.001", true},
+        {"1.2.3.4.5", true},
+        {"1.2.3.4.5.6.7.8", true},
+        {"", false},
+        {"1.2.3", false},
+        {"1.2.3.", false},
+        {"1.2.3.4.", false},
+        {".1.2.3.4", false},
+        {"1..2.3.4", false},
+        {"256.1.1.1", false},
+        {"1.2.3.256", false},
+        {"0001.2.3.4", false},
+        {"1.2.3.0004", false},
+        {"1.2.3.4 ", false},
+        {" 1.2.3.4", false},
+        {"a.b.c.d", false},
+        {"1.2.3.4x", false},
+        {"1234567", false},
+        {"1.2.34567", false},
+        {"1.2.3.4.5.6.7.89", false},
+        {"255.255.255.2550", false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(IsValidIP(C.Text), C.Valid);
+    }
+    EXPECT_FALSE(IsValidIP(std::string("1.2.3.4\0", 8)));
+}
+
+TEST(AddressTextTest, IPToIntPutsTheFirstGroupInTheTopByte)
+{
+    struct Case
+    {
+        const char* Text;
+        uint32_t Value;
+    } Cases[] = {
+        {"192.168.1.10", 0xC0A8010Au},
+        {"255.255.255.255", 0xFFFFFFFFu},
+        {"010.001.000.001", 0x0A010001u},
+        {"0.0.0.0", 0u},
+        {"1.2.3.4.5", 0u},
+        {"256.1.1.1", 0u},
+        {"1.2.3", 0u},
+        {"", 0u},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(IPToInt(C.Text), C.Value);
+    }
+}
+
+TEST(AddressTextTest, IntToIPWritesPlainDecimalGroups)
+{
+    struct Case
+    {
+        uint32_t Value;
+        const char* Text;
+    } Cases[] = {
+        {0u, "0.0.0.0"},           {0xC0A8010Au, "192.168.1.10"},
+        {0x0A000001u, "10.0.0.1"}, {0xFFFFFFFFu, "255.255.255.255"},
+        {0x01020304u, "1.2.3.4"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        EXPECT_EQ(IntToIP(C.Value), C.Text);
+        EXPECT_EQ(IPToInt(IntToIP(C.Value)), C.Value);
+    }
+}
+
+TEST(AddressTextTest, GetBroadcastAddressSetsTheHostBits)
+{
+    struct Case
+    {
+        const char* IP;
+        const char* Mask;
+        const char* Broadcast;
+    } Cases[] = {
+        {"192.168.1.10", "255.255.255.0", "192.168.1.255"},
+        {"10.1.2.3", "255.0.0.0", "10.255.255.255"},
+        {"172.16.5.4", "255.255.240.0", "172.16.15.255"},
+        {"192.168.1.10", "255.255.255.255", "192.168.1.10"},
+        {"192.168.1.10", "", "255.255.255.255"},
+        {"192.168.1.10", "1.2.3.4.5", "255.255.255.255"},
+        {"", "255.255.255.0", "0.0.0.255"},
+        {"0.0.0.0", "0.0.0.0", "255.255.255.255"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.IP) + " / " + C.Mask);
+        EXPECT_EQ(GetBroadcastAddress(C.IP, C.Mask), C.Broadcast);
+    }
+}
+
+TEST(AddressTextTest, ParseHostPortSplitsAtTheFirstColon)
+{
+    struct Case
+    {
+        const char* Text;
+        bool Ok;
+        const char* Host;
+        int32_t Port;
+    } Cases[] = {
+        {"192.168.1.5", true, "192.168.1.5", -1},
+        {"192.168.1.5:9000", true, "192.168.1.5", 9000},
+        {"", true, "", -1},
+        {":80", true, "", 80},
+        {"1.2.3.4.5:7", true, "1.2.3.4.5", 7},
+        {"1.2.3.4:0", true, "1.2.3.4", 0},
+        {"1.2.3.4:-5", true, "1.2.3.4", -5},
+        {"1.2.3.4:+80", true, "1.2.3.4", 80},
+        {"1.2.3.4:2147483647", true, "1.2.3.4", 2147483647},
+        {"1.2.3.4:-2147483648", true, "1.2.3.4", -2147483647 - 1},
+        {"1.2.3.4:2147483648", false, "", 0},
+        {"1.2.3.4:-2147483649", false, "", 0},
+        {"1.2.3.4:99999999999", false, "", 0},
+        {"192.168.1.5:", false, "", 0},
+        {"192.168.1.5:abc", false, "", 0},
+        {"1.2.3.4:80:90", false, "", 0},
+        {"1.2.3.4: 80", false, "", 0},
+        {"1.2.3.4:80 ", false, "", 0},
+        {"1.2.3.4:0x50", false, "", 0},
+        {"1.2.3.4:+-8", false, "", 0},
+        {"1.2.3.4:-", false, "", 0},
+        {UnknownHost, true, "", -1},
+        {"no-such-host.invalid:9000", true, "", 9000},
+        {"no-such-host.invalid:x", false, "", 0},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text);
+        std::string Host = "unchanged";
+        int32_t Port = 12345;
+        ASSERT_EQ(ParseHostPort(C.Text, Host, Port), C.Ok);
+        if (C.Ok) {
+            EXPECT_EQ(Host, C.Host);
+            EXPECT_EQ(Port, C.Port);
+        } else {
+            EXPECT_EQ(Host, "unchanged");
+            EXPECT_EQ(Port, 12345);
+        }
+    }
+}
+
+TEST(AddressTextTest, ParseHostPortResolvesAHostName)
+{
+    std::string Host;
+    int32_t Port = 0;
+    ASSERT_TRUE(ParseHostPort("localhost:8442", Host, Port));
+    EXPECT_TRUE(IsValidIP(Host)) << Host;
+    EXPECT_EQ(Port, 8442);
+}
+
+TEST(HostLookupTest, ResolveHostName)
+{
+    EXPECT_EQ(ResolveHostName("192.0.2.44"), "192.0.2.44");
+    EXPECT_EQ(ResolveHostName(UnknownHost), "");
+    EXPECT_EQ(ResolveHostName(""), "");
+    EXPECT_TRUE(IsValidIP(ResolveHostName("localhost")));
+    // What follows the NUL must not be cut off and the rest looked up instead.
+    EXPECT_EQ(ResolveHostName(std::string("localhost\0.invalid", 18)), "");
+}
+
+TEST(HostLookupTest, GetLocalIPIsEmptyOrAnAddress)
+{
+    const std::string IP = GetLocalIP();
+    EXPECT_TRUE(IP.empty() || IsValidIP(IP)) << IP;
+}
+
+TEST(AdapterTableTest, FindersTakeTheLastMatchAndCompareExactly)
+{
+    const std::vector<TAdapterRecord> Table = {
+        {"eth0", "eth0 (Ethernet)", "192.168.1.10", "255.255.255.0"},
+        {"eth1", "eth1 (Ethernet)", "10.0.0.5", "255.0.0.0"},
+        {"wlan0", "wlan0 (wireless)", "192.168.1.10", "255.255.0.0"},
+        {"dummy0", "dummy0 (network interface)", "0.0.0.0", "0.0.0.0"},
+    };
+    std::string IP = "-", Mask = "-", Name = "-", Description = "-";
+
+    ASSERT_TRUE(FindAdapterByIP(Table, "192.168.1.10", Mask, Name, Description));
+    EXPECT_EQ(Name, "wlan0");
+    EXPECT_EQ(Mask, "255.255.0.0");
+    EXPECT_EQ(Description, "wlan0 (wireless)");
+
+    Mask = Name = Description = "-";
+    for (const char* Missing : {"192.168.1.1", "192.168.1.10 ", "", "10.0.0.05"}) {
+        SCOPED_TRACE(Missing);
+        EXPECT_FALSE(FindAdapterByIP(Table, Missing, Mask, Name, Description));
+        EXPECT_EQ(Mask + Name + Description, "---");
+    }
+
+    ASSERT_TRUE(FindAdapterByName(Table, "eth1", IP, Mask, Description));
+    EXPECT_EQ(IP, "10.0.0.5");
+    EXPECT_EQ(Mask, "255.0.0.0");
+    EXPECT_EQ(Description, "eth1 (Ethernet)");
+
+    IP = Mask = Description = "-";
+    for (const char* Missing : {"ETH1", "eth", "eth1 ", ""}) {
+        SCOPED_TRACE(Missing);
+        EXPECT_FALSE(FindAdapterByName(Table, Missing, IP, Mask, Description));
+        EXPECT_EQ(IP + Mask + Description, "---");
+    }
+}
+
+TEST(AdapterTableTest, ThisMachineListsLoopbackAndOneEntryPerInterface)
+{
+    std::vector<TAdapterRecord> Table;
+    ASSERT_TRUE(ReadAdapterTable(Table));
+    std::set<std::string> Names;
+    const TAdapterRecord* Loopback = nullptr;
+    for (const auto& R : Table) {
+        SCOPED_TRACE(R.AdapterName);
+        EXPECT_TRUE(Names.insert(R.AdapterName).second) << "listed twice";
+        EXPECT_TRUE(IsValidIP(R.IpAddress)) << R.IpAddress;
+        EXPECT_TRUE(IsValidIP(R.IpMask)) << R.IpMask;
+        EXPECT_EQ(R.Description.rfind(R.AdapterName + " (", 0), 0u) << R.Description;
+        if (R.AdapterName == "lo")
+            Loopback = &R;
+    }
+    ASSERT_NE(Loopback, nullptr);
+    EXPECT_EQ(Loopback->IpAddress, "127.0.0.1");
+    EXPECT_EQ(Loopback->IpMask, "255.0.0.0");
+    EXPECT_EQ(Loopback->Description, "lo (loopback)");
+
+    std::string IP, Mask, Description;
+    ASSERT_TRUE(FindAdapterByName("lo", IP, Mask, Description));
+    EXPECT_EQ(IP, "127.0.0.1");
+    EXPECT_EQ(Mask, "255.0.0.0");
+    EXPECT_EQ(Description, "lo (loopback)");
+
+    std::string Name;
+    EXPECT_TRUE(FindAdapterByIP("127.0.0.1", Mask, Name, Description));
+    EXPECT_FALSE(FindAdapterByName("no-such-adapter", IP, Mask, Description));
+}
+
+TEST(AdapterListTest, RefreshMirrorsTheTable)
+{
+    std::vector<TAdapterRecord> Table;
+    ASSERT_TRUE(ReadAdapterTable(Table));
+
+    TEthernetAdapterInfoList List;
+    EXPECT_EQ(List.Count(), 0);
+    EXPECT_EQ(List.Items(0), nullptr);
+    List.AddAdapter("stale", "Stale", "10.0.0.1", "255.0.0.0");
+    List.Refresh();
+    List.Refresh();
+    ASSERT_EQ(List.Count(), static_cast<int>(Table.size()));
+    for (int I = 0; I < List.Count(); ++I) {
+        SCOPED_TRACE(I);
+        const TEthernetAdapterInfo* Item = List.Items(I);
+        ASSERT_NE(Item, nullptr);
+        EXPECT_EQ(Item->AdapterName, Table[I].AdapterName);
+        EXPECT_EQ(Item->IP, Table[I].IpAddress);
+        EXPECT_EQ(Item->Mask, Table[I].IpMask);
+        EXPECT_EQ(Item->Description, Table[I].Description);
+        EXPECT_EQ(Item->Broadcast, GetBroadcastAddress(Item->IP, Item->Mask));
+    }
+    EXPECT_EQ(List.IndexOfID("stale"), -1);
+    EXPECT_EQ(List.IndexOfID(""), -1);
+    EXPECT_EQ(List.IndexOfID("LO"), -1);
+    EXPECT_EQ(List.Items(-1), nullptr);
+    EXPECT_EQ(List.Items(List.Count()), nullptr);
+    const int Lo = List.IndexOfID("lo");
+    ASSERT_GE(Lo, 0);
+    EXPECT_EQ(List.Items(Lo)->Broadcast, "127.255.255.255");
+
+    List.Clear();
+    EXPECT_EQ(List.Count(), 0);
+    EXPECT_EQ(List.Items(0), nullptr);
+}
+
+TEST(AdapterListTest, FillComboBoxAppendsDescriptionAndAddress)
+{
+    TEthernetAdapterInfoList List;
+    List.AddAdapter("a", "First card", "192.168.1.10", "255.255.255.0");
+    List.AddAdapter("b", "No address yet", "0.0.0.0", "0.0.0.0");
+    List.AddAdapter("a", "Same name again", "10.0.0.1", "255.0.0.0");
+    ASSERT_EQ(List.Count(), 3);
+    EXPECT_EQ(List.Items(0)->Broadcast, "192.168.1.255");
+    EXPECT_EQ(List.Items(1)->Broadcast, "255.255.255.255");
+    EXPECT_EQ(List.IndexOfID("a"), 0);
+    EXPECT_EQ(List.IndexOfID("b"), 1);
+
+    TStringList Lines;
+    Lines.Add("already there");
+    List.FillComboBox(Lines);
+    const std::vector<std::string> Expected = {"already there", "First card (192.168.1.10)",
+                                               "No address yet (0.0.0.0)",
+                                               "Same name again (10.0.0.1)"};
+    EXPECT_EQ(Lines.Items(), Expected);
+}
+
+TEST(AdapterInfoTest, ConstructorComputesTheBroadcastWithoutChecking)
+{
+    const TEthernetAdapterInfo Empty;
+    EXPECT_EQ(Empty.IP + Empty.Mask + Empty.Broadcast + Empty.Description + Empty.AdapterName, "");
+
+    const TEthernetAdapterInfo A("id", "Desc", "192.168.1.10", "255.255.255.0");
+    EXPECT_EQ(A.AdapterName, "id");
+    EXPECT_EQ(A.Description, "Desc");
+    EXPECT_EQ(A.IP, "192.168.1.10");
+    EXPECT_EQ(A.Mask, "255.255.255.0");
+    EXPECT_EQ(A.Broadcast, "192.168.1.255");
+
+    const TEthernetAdapterInfo Bad("id", "Desc", "not an address", "nor a mask");
+    EXPECT_EQ(Bad.IP, "not an address");
+    EXPECT_EQ(Bad.Broadcast, "255.255.255.255");
+
+    TEthernetAdapterInfo Cleared = Filled();
+    Cleared.Clear();
+    ExpectSame(Cleared, Empty);
+}
+
+TEST(AdapterInfoTest, SelectByIDTakesTheNamedAdapterOrKeepsTheRecord)
+{
+    TEthernetAdapterInfo Info = Filled();
+    for (const char* Missing : {"no-such-adapter", "LO", "lo ", ""}) {
+        SCOPED_TRACE(Missing);
+        EXPECT_FALSE(Info.SelectByID(Missing));
+        ExpectSame(Info, Filled());
+    }
+
+    ASSERT_TRUE(Info.SelectByID("lo"));
+    EXPECT_EQ(Info.AdapterName, "lo");
+    EXPECT_EQ(Info.IP, "127.0.0.1");
+    EXPECT_EQ(Info.Mask, "255.0.0.0");
+    EXPECT_EQ(Info.Broadcast, "127.255.255.255");
+    EXPECT_EQ(Info.Description, "lo (loopback)");
+}
+
+TEST(AdapterInfoTest, SelectDefaultTakesTheAdapterOfTheLocalAddressOrEmptiesTheRecord)
+{
+    TEthernetAdapterInfo Info = Filled();
+    const std::string LocalIP = GetLocalIP();
+    if (Info.SelectDefault()) {
+        EXPECT_EQ(Info.IP, LocalIP);
+        std::string Mask, Name, Description;
+        ASSERT_TRUE(FindAdapterByIP(LocalIP, Mask, Name, Description));
+        EXPECT_EQ(Info.Mask, Mask);
+        EXPECT_EQ(Info.AdapterName, Name);
+        EXPECT_EQ(Info.Description, Description);
+        EXPECT_EQ(Info.Broadcast, GetBroadcastAddress(LocalIP, Mask));
+        EXPECT_TRUE(IsValidIP(Info.Broadcast));
+    } else {
+        ExpectSame(Info, TEthernetAdapterInfo());
+    }
+}
