@@ -77,11 +77,13 @@ class TZipFile
 {
 public:
     // Reads the archive from the stream's start; malformed data yields fewer
-    // entries, never an error of its own.
+    // entries, never an error of its own. Size fields are taken as claims:
+    // nothing read is larger than what the stream still holds.
     void LoadFromStream(TStream& Stream);
     int FileCount() const { return static_cast<int>(LocalFiles.size()); }
     // Raises Exception("Index out of range."), EZipFileCRCError or the
-    // inflate error (an Exception).
+    // inflate error (an Exception). The member grows only as far as its data
+    // really inflates, never to its stated size up front.
     void GetFileData(int Index, std::string& Data) const;
 
     std::vector<TLocalFile> LocalFiles;
