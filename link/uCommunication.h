@@ -32,9 +32,17 @@ public:
     void Close();
     void BindToAdapter();
     bool SendFrame(const uint8_t* Buf, int Len, int Tries);
+    // Where the next try goes: TargetIP, else the adapter's broadcast address,
+    // else the limited broadcast address.
+    std::string ChooseDestination() const;
     bool WaitForReply(uint32_t TimeoutMs);
+    // The start of every wait: State 4 and the texts of the last reply cleared.
+    // WaitForReply then pumps messages until a frame or the time-out.
+    void BeginWait();
     bool SendCommand(uint8_t Command);
-    // The endpoint's read handler: one datagram from the sender PeerIP.
+    // The endpoint's read handler: one datagram from the sender PeerIP. Once
+    // TargetIP holds a dotted address only datagrams from it are heard; a
+    // datagram longer than KelnetDatagramBufferSize is dropped whole.
     void DoUDPRead(const uint8_t* Data, size_t Size, const std::string& PeerIP);
 
     // Commands and code memory.
@@ -43,6 +51,7 @@ public:
     bool ReadStatus(uint8_t& Status1, uint8_t& Status2);
     bool IsRunning();
     bool ReadCodePage(uint16_t Page, uint16_t Count, TKelnetBuffer& Buf);
+    // A negative address or size is refused with false and nothing is asked.
     bool ReadCodeMemory(int32_t Address, int32_t Size, TMemoryStream* Stream);
     bool WriteMemory(uint16_t Address, uint16_t Count, const uint8_t* Data);
     bool ReadCodeHeader(std::unique_ptr<TCodeHeader>& Header);
@@ -51,7 +60,8 @@ public:
     bool IsProgramUnchanged();
     void SetStaticIP(const std::string& Text);
 
-    // Grouped value exchange.
+    // Grouped value exchange. A list with more than KelnetMaxValueAddresses
+    // exchangeable variables is refused with false and nothing is sent.
     bool ReadValues(int N1, int N2, int N4, const TAddressTable& Addresses, TKelnetBuffer& Buffer);
     bool WriteValues(int N1, int N2, int N4, const TAddressTable& Addresses,
                      const TKelnetBuffer& Data);

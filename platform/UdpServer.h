@@ -4,6 +4,10 @@
 // one local address with a port the system chooses, sending datagrams to a
 // host and port, and handing every received datagram, one at a time, to its
 // read handler on the main thread.
+//
+// While active, the socket is an input source of the clock
+// (RegisterInputSource), so that a wait that sleeps between message
+// processing passes wakes as soon as a datagram is waiting.
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +25,8 @@ public:
     TUDPServer(const TUDPServer&) = delete;
     TUDPServer& operator=(const TUDPServer&) = delete;
 
-    // The binding's local address; empty binds to every address.
+    // The binding's local address, dotted IPv4; empty binds to every address.
+    // Takes effect at the next activation.
     void SetBindingIP(const std::string& IP) { FBindingIP = IP; }
     const std::string& BindingIP() const { return FBindingIP; }
 
