@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 #include <ifaddrs.h>
+#include <memory>
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <netdb.h>
@@ -48,6 +49,11 @@ std::string AddressText(const sockaddr* Address)
     if (inet_ntop(AF_INET, &In->sin_addr, Buffer, sizeof Buffer) == nullptr)
         return "0.0.0.0";
     return Buffer;
+}
+
+bool IsLoopbackIP(const std::string& IP)
+{
+    return IPToInt(IP) >> 24 == 127;
 }
 
 enum class TAdapterKind
@@ -182,7 +188,14 @@ bool ReadAdapterTable(std::vector<TAdapterRecord>& Table)
     ifaddrs* List = nullptr;
     if (getifaddrs(&List) != 0)
         return false;
+    const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> Owned(List, &freeifaddrs);
+    BuildAdapterTable(List, Table);
+    return true;
+}
 
+void BuildAdapterTable(const ifaddrs* List, std::vector<TAdapterRecord>& Table)
+{
+    Table.clear();
     // The list holds one entry per address of every family. The link entries
     // come first, in interface order, so an interface's first appearance fixes
     // its place, and one without any IPv4 address is still listed.
@@ -199,13 +212,18 @@ bool ReadAdapterTable(std::vector<TAdapterRecord>& Table)
     for (const ifaddrs* A = List; A != nullptr; A = A->ifa_next) {
         if (A->ifa_name == nullptr)
             continue;
+        // The address entries of a labelled alias carry the label (eth0:1);
+        // a colon never stands in an interface name, so what precedes it is
+        // the interface the address belongs to.
+        std::string Name = A->ifa_name;
+        Name = Name.substr(0, Name.find(':'));
         TLink* Link = nullptr;
         for (auto& L : Links)
-            if (L.Name == A->ifa_name)
+            if (L.Name == Name)
                 Link = &L;
         if (Link == nullptr) {
             Link = &Links.emplace_back();
-            Link->Name = A->ifa_name;
+            Link->Name = Name;
         }
         if ((A->ifa_flags & IFF_LOOPBACK) != 0)
             Link->Loopback = true;
@@ -220,7 +238,6 @@ bool ReadAdapterTable(std::vector<TAdapterRecord>& Table)
             Link->Mask = AddressText(A->ifa_netmask);
         }
     }
-    freeifaddrs(List);
 
     for (const auto& L : Links) {
         const TAdapterKind Kind = L.Loopback           ? TAdapterKind::Loopback
@@ -229,7 +246,6 @@ bool ReadAdapterTable(std::vector<TAdapterRecord>& Table)
                                                        : TAdapterKind::Other;
         Table.push_back({L.Name, DescribeAdapter(L.Name, Kind), L.IP, L.Mask});
     }
-    return true;
 }
 
 bool FindAdapterByIP(const std::vector<TAdapterRecord>& Table, const std::string& IP,
@@ -316,8 +332,22 @@ void TEthernetAdapterInfo::Clear()
 
 bool TEthernetAdapterInfo::SelectDefault()
 {
-    IP = GetLocalIP();
-    if (IsValidIP(IP) && FindAdapterByIP(IP, Mask, AdapterName, Description) && IsValidIP(Mask)) {
+    const std::string LocalIP = GetLocalIP();
+    std::vector<TAdapterRecord> Table;
+    // An unreadable table finds no adapter, as an empty one.
+    ReadAdapterTable(Table);
+    return SelectDefault(LocalIP, Table);
+}
+
+bool TEthernetAdapterInfo::SelectDefault(const std::string& LocalIP,
+                                         const std::vector<TAdapterRecord>& Table)
+{
+    IP = LocalIP;
+    // The loopback adapter is in the table so that the link can be bound to
+    // it by name, but it reaches no controller: a host name that resolves to
+    // a loopback address gives no default adapter.
+    if (IsValidIP(IP) && !IsLoopbackIP(IP) &&
+        FindAdapterByIP(Table, IP, Mask, AdapterName, Description) && IsValidIP(Mask)) {
         Broadcast = GetBroadcastAddress(IP, Mask);
         if (IsValidIP(Broadcast))
             return true;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct ifaddrs;
+
 bool IsValidIP(const std::string& Text);
 uint32_t IPToInt(const std::string& Text);
 std::string IntToIP(uint32_t Value);
@@ -33,6 +35,8 @@ struct TAdapterRecord
 // The machine's adapters in interface order, the loopback adapter included;
 // false when the table cannot be read.
 bool ReadAdapterTable(std::vector<TAdapterRecord>& Table);
+// The same table built from a list in the form that getifaddrs gives.
+void BuildAdapterTable(const ifaddrs* List, std::vector<TAdapterRecord>& Table);
 
 // The finders read the system's table; the overloads taking a table walk the
 // one given. Every match is taken, so of two adapters with the same first
@@ -60,6 +64,8 @@ public:
 
     void Clear();
     bool SelectDefault();
+    // The same choice from the local host's address and an adapter table.
+    bool SelectDefault(const std::string& LocalIP, const std::vector<TAdapterRecord>& Table);
     bool SelectByID(const std::string& AAdapterName);
 
     std::string IP;

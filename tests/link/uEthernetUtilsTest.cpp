@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <deque>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <net/if_arp.h>
+#include <netinet/in.h>
+#include <netpacket/packet.h>
 #include <set>
 
 namespace {
@@ -22,6 +29,57 @@ void ExpectSame(const TEthernetAdapterInfo& A, const TEthernetAdapterInfo& B)
     EXPECT_EQ(A.Description, B.Description);
     EXPECT_EQ(A.AdapterName, B.AdapterName);
 }
+
+// An interface list as getifaddrs hands it over: the link entries of every
+// interface first, then their addresses, each under the name the kernel
+// gives it.
+class TFakeIfAddrs
+{
+public:
+    void Link(const char* Name, unsigned Flags = 0)
+    {
+        sockaddr_ll& L = FLinks.emplace_back();
+        L.sll_family = AF_PACKET;
+        L.sll_hatype = ARPHRD_ETHER;
+        Append(Name, Flags, reinterpret_cast<sockaddr*>(&L), nullptr);
+    }
+    void IPv4(const char* Name, const char* IP, const char* Mask, unsigned Flags = 0)
+    {
+        Append(Name, Flags, Inet(IP), Inet(Mask));
+    }
+    void IPv6(const char* Name)
+    {
+        sockaddr_in6& A = FInet6.emplace_back();
+        A.sin6_family = AF_INET6;
+        Append(Name, 0, reinterpret_cast<sockaddr*>(&A), nullptr);
+    }
+    const ifaddrs* List() const { return FEntries.empty() ? nullptr : &FEntries.front(); }
+
+private:
+    sockaddr* Inet(const char* Text)
+    {
+        sockaddr_in& A = FInet.emplace_back();
+        A.sin_family = AF_INET;
+        inet_pton(AF_INET, Text, &A.sin_addr);
+        return reinterpret_cast<sockaddr*>(&A);
+    }
+    void Append(const char* Name, unsigned Flags, sockaddr* Address, sockaddr* Mask)
+    {
+        ifaddrs& E = FEntries.emplace_back();
+        E.ifa_name = const_cast<char*>(Name);
+        E.ifa_flags = Flags;
+        E.ifa_addr = Address;
+        E.ifa_netmask = Mask;
+        if (FEntries.size() > 1)
+            FEntries[FEntries.size() - 2].ifa_next = &E;
+    }
+
+    // Deques keep every element where it was put, so the links stay valid.
+    std::deque<ifaddrs> FEntries;
+    std::deque<sockaddr_ll> FLinks;
+    std::deque<sockaddr_in> FInet;
+    std::deque<sockaddr_in6> FInet6;
+};
 
 } // namespace
 
@@ -236,6 +294,46 @@ TEST(AdapterTableTest, FindersTakeTheLastMatchAndCompareExactly)
     }
 }
 
+TEST(AdapterTableTest, OneEntryPerInterfaceWithItsFirstIPv4Address)
+{
+    TFakeIfAddrs If;
+    If.Link("lo", IFF_LOOPBACK);
+    If.Link("eth0");
+    If.Link("eth1");
+    If.Link("eth2");
+    If.IPv4("lo", "127.0.0.1", "255.0.0.0", IFF_LOOPBACK);
+    If.IPv4("eth0", "192.168.1.10", "255.255.255.0");
+    // A labelled alias: the kernel names its address entry after the label.
+    If.IPv4("eth0:1", "10.0.0.5", "255.0.0.0");
+    If.IPv4("eth0", "192.168.2.10", "255.255.255.0");
+    If.IPv4("eth2:web", "172.16.0.1", "255.255.0.0");
+    If.IPv4("eth2", "172.17.0.1", "255.255.0.0");
+    If.IPv6("eth1");
+
+    std::vector<TAdapterRecord> Table;
+    BuildAdapterTable(If.List(), Table);
+    const struct
+    {
+        const char* Name;
+        const char* IP;
+        const char* Mask;
+    } Want[] = {{"lo", "127.0.0.1", "255.0.0.0"},
+                {"eth0", "192.168.1.10", "255.255.255.0"},
+                {"eth1", "0.0.0.0", "0.0.0.0"},
+                {"eth2", "172.16.0.1", "255.255.0.0"}};
+    ASSERT_EQ(Table.size(), std::size(Want));
+    for (size_t I = 0; I < Table.size(); ++I) {
+        SCOPED_TRACE(Want[I].Name);
+        EXPECT_EQ(Table[I].AdapterName, Want[I].Name);
+        EXPECT_EQ(Table[I].IpAddress, Want[I].IP);
+        EXPECT_EQ(Table[I].IpMask, Want[I].Mask);
+    }
+    EXPECT_EQ(Table[0].Description, "lo (loopback)");
+
+    BuildAdapterTable(nullptr, Table);
+    EXPECT_TRUE(Table.empty());
+}
+
 TEST(AdapterTableTest, ThisMachineListsLoopbackAndOneEntryPerInterface)
 {
     std::vector<TAdapterRecord> Table;
@@ -360,6 +458,42 @@ TEST(AdapterInfoTest, SelectByIDTakesTheNamedAdapterOrKeepsTheRecord)
     EXPECT_EQ(Info.Mask, "255.0.0.0");
     EXPECT_EQ(Info.Broadcast, "127.255.255.255");
     EXPECT_EQ(Info.Description, "lo (loopback)");
+}
+
+TEST(AdapterInfoTest, SelectDefaultNeedsTheFirstAddressOfAnAdapter)
+{
+    const std::vector<TAdapterRecord> Table = {
+        {"lo", "lo (loopback)", "127.0.0.1", "255.0.0.0"},
+        {"eth0", "eth0 (Ethernet)", "192.168.1.10", "255.255.255.0"},
+        {"eth1", "eth1 (Ethernet)", "10.0.0.5", "not a mask"},
+        {"lo2", "lo2 (network interface)", "127.0.0.2", "255.255.255.255"},
+    };
+    const struct Case
+    {
+        const char* Name;
+        const char* LocalIP;
+        bool Selected;
+    } Cases[] = {
+        {"an adapter's first address", "192.168.1.10", true},
+        {"no adapter's address", "192.168.2.10", false},
+        {"an adapter with an invalid mask", "10.0.0.5", false},
+        {"no address text", "", false},
+        // A host name that resolves to a loopback address leaves the panel
+        // without a network to find its controller on.
+        {"the loopback address", "127.0.0.1", false},
+        {"another loopback address", "127.0.0.2", false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TEthernetAdapterInfo Info = Filled();
+        ASSERT_EQ(Info.SelectDefault(C.LocalIP, Table), C.Selected);
+        if (C.Selected) {
+            ExpectSame(Info, TEthernetAdapterInfo("eth0", "eth0 (Ethernet)", "192.168.1.10",
+                                                  "255.255.255.0"));
+        } else {
+            ExpectSame(Info, TEthernetAdapterInfo());
+        }
+    }
 }
 
 TEST(AdapterInfoTest, SelectDefaultTakesTheAdapterOfTheLocalAddressOrEmptiesTheRecord)
