@@ -1,0 +1,716 @@
+#include "Forms.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QHelpEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QToolTip>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+uint32_t ReadU32(const std::vector<uint8_t>& B, size_t Offset)
+{
+    return static_cast<uint32_t>(B[Offset]) | (static_cast<uint32_t>(B[Offset + 1]) << 8) |
+           (static_cast<uint32_t>(B[Offset + 2]) << 16) |
+           (static_cast<uint32_t>(B[Offset + 3]) << 24);
+}
+
+int32_t ReadI32(const std::vector<uint8_t>& B, size_t Offset)
+{
+    return static_cast<int32_t>(ReadU32(B, Offset));
+}
+
+std::optional<TMouseButton> ToButton(Qt::MouseButton B)
+{
+    switch (B) {
+    case Qt::LeftButton:
+        return mbLeft;
+    case Qt::RightButton:
+        return mbRight;
+    case Qt::MiddleButton:
+        return mbMiddle;
+    default:
+        return std::nullopt;
+    }
+}
+
+TShiftState ToShift(Qt::KeyboardModifiers M, Qt::MouseButtons B = Qt::NoButton)
+{
+    TShiftState S = 0;
+    if (M & Qt::ShiftModifier)
+        S |= ssShift;
+    if (M & Qt::ControlModifier)
+        S |= ssCtrl;
+    if (M & Qt::AltModifier)
+        S |= ssAlt;
+    if (B & Qt::LeftButton)
+        S |= ssLeft;
+    if (B & Qt::RightButton)
+        S |= ssRight;
+    if (B & Qt::MiddleButton)
+        S |= ssMiddle;
+    return S;
+}
+
+// The virtual-key code of a key; 0 for keys that have none here.
+uint16_t ToVirtualKey(int Key)
+{
+    if (Key >= Qt::Key_A && Key <= Qt::Key_Z)
+        return static_cast<uint16_t>('A' + (Key - Qt::Key_A));
+    if (Key >= Qt::Key_0 && Key <= Qt::Key_9)
+        return static_cast<uint16_t>('0' + (Key - Qt::Key_0));
+    if (Key >= Qt::Key_F1 && Key <= Qt::Key_F12)
+        return static_cast<uint16_t>(VK_F1 + (Key - Qt::Key_F1));
+    switch (Key) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    default:
+        return 0;
+    }
+}
+
+TRect ToTRect(const QRect& R)
+{
+    return Bounds(R.x(), R.y(), R.width(), R.height());
+}
+
+QRect ToQRect(const TRect& R)
+{
+    return QRect(R.Left, R.Top, R.Width(), R.Height());
+}
+
+} // namespace
+
+bool ParseWindowRegion(const std::vector<uint8_t>& Block, std::vector<TRect>& Rects)
+{
+    Rects.clear();
+    constexpr uint32_t HeaderSize = 32;
+    constexpr uint32_t RectKind = 1;
+    constexpr uint32_t RectSize = 16;
+    if (Block.size() < 4)
+        return false;
+    const uint32_t N = ReadU32(Block, 0);
+    if (Block.size() - 4 != N)
+        return false;
+    if (N == 0)
+        return true;
+    if (N < HeaderSize || ReadU32(Block, 4) != HeaderSize || ReadU32(Block, 8) != RectKind)
+        return false;
+    const uint64_t Count = ReadU32(Block, 12);
+    const uint64_t ListSize = ReadU32(Block, 16);
+    if (Count * RectSize != ListSize || HeaderSize + ListSize != N)
+        return false;
+    std::vector<TRect> Result;
+    Result.reserve(static_cast<size_t>(Count));
+    for (uint64_t I = 0; I < Count; ++I) {
+        const size_t At = 4 + HeaderSize + static_cast<size_t>(I) * RectSize;
+        const TRect R = Rect(ReadI32(Block, At), ReadI32(Block, At + 4), ReadI32(Block, At + 8),
+                             ReadI32(Block, At + 12));
+        if (R.Right < R.Left || R.Bottom < R.Top)
+            return false;
+        if (!R.IsEmpty())
+            Result.push_back(R);
+    }
+    Rects = std::move(Result);
+    return true;
+}
+
+// ---- the window ----
+
+struct TForm::TImpl
+{
+    class TWidget;
+
+    explicit TImpl(TForm& AForm);
+    ~TImpl();
+
+    void EnsureSurface();
+    void Compose(const QRegion& Area);
+    // Shows Area of the surface now.
+    void Blit(const QRegion& Area);
+    Qt::WindowFlags Flags() const;
+    void ApplyFlags();
+
+    TForm& Form;
+    std::unique_ptr<TWidget> Widget;
+    QImage Surface;
+    QRegion Invalid;
+    std::unique_ptr<TCanvas> Canvas;
+    bool Painting = false;
+};
+
+class TForm::TImpl::TWidget : public QWidget
+{
+public:
+    explicit TWidget(TImpl& AImpl) : FImpl(AImpl)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* E) override
+    {
+        FImpl.EnsureSurface();
+        FImpl.Painting = true;
+        // Only what was invalidated is composed afresh; the rest of the
+        // surface still holds what the form's canvas drew there.
+        FImpl.Compose(FImpl.Invalid & E->region());
+        QPainter P(this);
+        for (const QRect& R : E->region())
+            P.drawImage(R, FImpl.Surface, R);
+        FImpl.Painting = false;
+    }
+
+    void resizeEvent(QResizeEvent*) override
+    {
+        FImpl.EnsureSurface();
+        FImpl.Form.RealignControls();
+    }
+
+    void showEvent(QShowEvent*) override { FImpl.Invalid = QRegion(rect()); }
+
+    void mousePressEvent(QMouseEvent* E) override { Press(E, 0); }
+
+    void mouseDoubleClickEvent(QMouseEvent* E) override { Press(E, ssDouble); }
+
+    void mouseReleaseEvent(QMouseEvent* E) override
+    {
+        if (const auto B = ToButton(E->button())) {
+            const QPoint P = E->position().toPoint();
+            FImpl.Form.DispatchMouseUp(*B, ToShift(E->modifiers(), E->buttons()), P.x(), P.y());
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent* E) override
+    {
+        const QPoint P = E->position().toPoint();
+        FImpl.Form.DispatchMouseMove(ToShift(E->modifiers(), E->buttons()), P.x(), P.y());
+    }
+
+    void leaveEvent(QEvent*) override { FImpl.Form.DispatchMouseExit(); }
+
+    void keyPressEvent(QKeyEvent* E) override
+    {
+        if (const uint16_t Key = ToVirtualKey(E->key()))
+            FImpl.Form.DispatchKeyDown(Key, ToShift(E->modifiers()));
+        else
+            QWidget::keyPressEvent(E);
+    }
+
+    void closeEvent(QCloseEvent* E) override
+    {
+        if (FImpl.Form.OnClose)
+            FImpl.Form.OnClose(&FImpl.Form);
+        E->accept();
+    }
+
+    bool event(QEvent* E) override
+    {
+        if (E->type() == QEvent::ToolTip) {
+            const auto* H = static_cast<QHelpEvent*>(E);
+            TControl* C = FImpl.Form.ControlAtPos(H->pos().x(), H->pos().y());
+            if (C && C->ShowHint() && !C->Hint().empty())
+                QToolTip::showText(H->globalPos(), QString::fromStdString(C->Hint()), this,
+                                   ToQRect(C->BoundsRect()));
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(E);
+    }
+
+private:
+    void Press(QMouseEvent* E, TShiftState Extra)
+    {
+        if (const auto B = ToButton(E->button())) {
+            const QPoint P = E->position().toPoint();
+            FImpl.Form.DispatchMouseDown(*B, ToShift(E->modifiers(), E->buttons()) | Extra, P.x(),
+                                         P.y());
+        }
+    }
+
+    TImpl& FImpl;
+};
+
+TForm::TImpl::TImpl(TForm& AForm) : Form(AForm), Widget(std::make_unique<TWidget>(*this)) {}
+
+TForm::TImpl::~TImpl() = default;
+
+void TForm::TImpl::EnsureSurface()
+{
+    const QSize Size = Widget->size();
+    if (Surface.size() == Size)
+        return;
+    // The canvas refers to this very object, so it is assigned, not replaced.
+    Surface = QImage(Size, QImage::Format_RGB32);
+    Invalid = QRegion(0, 0, Size.width(), Size.height());
+}
+
+void TForm::TImpl::Compose(const QRegion& Area)
+{
+    EnsureSurface();
+    const QRegion Clipped = Area & QRegion(0, 0, Surface.width(), Surface.height());
+    Invalid -= Clipped;
+    for (const QRect& QR : Clipped) {
+        const TRect R = ToTRect(QR);
+        TCanvas Back(Surface);
+        Back.Brush.Color = Form.FColor;
+        Back.FillRect(R);
+        for (const auto& C : Form.FControls) {
+            if (!C->Visible())
+                continue;
+            const TRect B = C->BoundsRect();
+            const TRect Clip = Rect(std::max(B.Left, R.Left), std::max(B.Top, R.Top),
+                                    std::min(B.Right, R.Right), std::min(B.Bottom, R.Bottom));
+            if (Clip.IsEmpty())
+                continue;
+            TCanvas ControlCanvas(Surface);
+            ControlCanvas.SetOrigin(B.Left, B.Top);
+            ControlCanvas.SetClipRect(Clip);
+            C->Paint(ControlCanvas);
+        }
+    }
+}
+
+void TForm::TImpl::Blit(const QRegion& Area)
+{
+    if (Painting || !Widget->isVisible() || Area.isEmpty())
+        return;
+    Widget->repaint(Area);
+}
+
+Qt::WindowFlags TForm::TImpl::Flags() const
+{
+    Qt::WindowFlags F = Qt::Window;
+    if (Form.FBorderStyle == bsNone)
+        F |= Qt::FramelessWindowHint;
+    if (Form.FStayOnTop)
+        F |= Qt::WindowStaysOnTopHint;
+    return F;
+}
+
+void TForm::TImpl::ApplyFlags()
+{
+    const Qt::WindowFlags F = Flags();
+    if (Widget->windowFlags() == F)
+        return;
+    if (QWindow* W = Widget->windowHandle()) {
+        // The window exists already: tell the window system directly, which
+        // keeps the window mapped and in place.
+        Widget->overrideWindowFlags(F);
+        W->setFlags(F);
+    } else {
+        Widget->setWindowFlags(F);
+    }
+}
+
+// ---- TForm ----
+
+TForm::TForm() : FImpl(std::make_unique<TImpl>(*this))
+{
+    FImpl->ApplyFlags();
+    FImpl->Widget->resize(320, 240);
+}
+
+TForm::~TForm()
+{
+    // Controls go first, highest first, while the window they refer to
+    // still exists.
+    while (!FControls.empty())
+        FControls.pop_back();
+    FCaptureControl = nullptr;
+    FMouseControl = nullptr;
+    FImpl->Canvas.reset();
+    FImpl->Widget.reset();
+}
+
+void TForm::InsertControl(std::unique_ptr<TControl> Control)
+{
+    FControls.push_back(std::move(Control));
+    TControl* C = FControls.back().get();
+    if (C->Align() == alClient)
+        C->SetBounds(0, 0, Width(), Height());
+    C->Invalidate();
+}
+
+void TForm::ControlDestroying(TControl* Control)
+{
+    if (FCaptureControl == Control)
+        FCaptureControl = nullptr;
+    if (FMouseControl == Control)
+        FMouseControl = nullptr;
+}
+
+TControl* TForm::Controls(int Index) const
+{
+    if (Index < 0 || Index >= ControlCount())
+        return nullptr;
+    return FControls[static_cast<size_t>(Index)].get();
+}
+
+TControl* TForm::FindControl(const std::string& Name) const
+{
+    for (const auto& C : FControls)
+        if (C->Name() == Name)
+            return C.get();
+    return nullptr;
+}
+
+TControl* TForm::ControlAtPos(int X, int Y) const
+{
+    for (auto It = FControls.rbegin(); It != FControls.rend(); ++It) {
+        TControl* C = It->get();
+        if (C->Visible() && C->Enabled() && C->BoundsRect().Contains(X, Y))
+            return C;
+    }
+    return nullptr;
+}
+
+void TForm::SetCaptureControl(TControl* Control)
+{
+    FCaptureControl = Control;
+}
+
+void TForm::EndLoading()
+{
+    FLoading = false;
+    for (size_t I = 0; I < FControls.size(); ++I)
+        FControls[I]->Loaded();
+}
+
+int TForm::Left() const
+{
+    return FImpl->Widget->x();
+}
+int TForm::Top() const
+{
+    return FImpl->Widget->y();
+}
+int TForm::Width() const
+{
+    return FImpl->Widget->width();
+}
+int TForm::Height() const
+{
+    return FImpl->Widget->height();
+}
+
+void TForm::SetLeft(int Value)
+{
+    SetBounds(Value, Top(), Width(), Height());
+}
+void TForm::SetTop(int Value)
+{
+    SetBounds(Left(), Value, Width(), Height());
+}
+void TForm::SetWidth(int Value)
+{
+    SetBounds(Left(), Top(), Value, Height());
+}
+void TForm::SetHeight(int Value)
+{
+    SetBounds(Left(), Top(), Width(), Value);
+}
+
+void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    QWidget& W = *FImpl->Widget;
+    if (ALeft != W.x() || ATop != W.y())
+        W.move(ALeft, ATop);
+    if (AWidth != W.width() || AHeight != W.height()) {
+        W.resize(std::max(0, AWidth), std::max(0, AHeight));
+        FImpl->EnsureSurface();
+        RealignControls();
+    }
+}
+
+void TForm::RealignControls()
+{
+    for (const auto& C : FControls)
+        if (C->Align() == alClient)
+            C->SetBounds(0, 0, Width(), Height());
+}
+
+bool TForm::Visible() const
+{
+    return FImpl->Widget->isVisible();
+}
+
+void TForm::SetVisible(bool Value)
+{
+    FImpl->Widget->setVisible(Value);
+}
+
+void TForm::Close()
+{
+    // A hidden window gets no close event from the toolkit, but closing it is
+    // still how the program ends from the tray.
+    if (FImpl->Widget->isVisible())
+        FImpl->Widget->close();
+    else if (OnClose)
+        OnClose(this);
+}
+
+void TForm::BringToFront()
+{
+    QWidget& W = *FImpl->Widget;
+    W.show();
+    W.raise();
+    W.activateWindow();
+}
+
+void TForm::SetCaption(const std::string& Value)
+{
+    FCaption = Value;
+    FImpl->Widget->setWindowTitle(QString::fromStdString(Value));
+}
+
+void TForm::SetWindowClassName(const std::string& Value)
+{
+    FWindowClassName = Value;
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle Value)
+{
+    FBorderStyle = Value;
+    FImpl->ApplyFlags();
+}
+
+void TForm::SetColor(TColor Value)
+{
+    FColor = Value;
+    Invalidate();
+}
+
+void TForm::SetStayOnTop(bool Value)
+{
+    FStayOnTop = Value;
+    FImpl->ApplyFlags();
+}
+
+bool TForm::SetWindowRegion(const std::vector<uint8_t>& Block)
+{
+    std::vector<TRect> Rects;
+    if (!ParseWindowRegion(Block, Rects))
+        return false;
+    FRegion = std::move(Rects);
+    if (FRegion.empty()) {
+        FImpl->Widget->clearMask();
+        return true;
+    }
+    QRegion Region;
+    for (const TRect& R : FRegion)
+        Region += ToQRect(R);
+    FImpl->Widget->setMask(Region);
+    return true;
+}
+
+void TForm::StartSystemMove()
+{
+    if (QWindow* W = FImpl->Widget->windowHandle())
+        W->startSystemMove();
+}
+
+TCanvas& TForm::Canvas()
+{
+    FImpl->EnsureSurface();
+    if (!FImpl->Canvas) {
+        FImpl->Canvas = std::make_unique<TCanvas>(FImpl->Surface);
+        FImpl->Canvas->OnChange = [this](const TRect& R) { FImpl->Blit(QRegion(ToQRect(R))); };
+    }
+    return *FImpl->Canvas;
+}
+
+void TForm::Invalidate()
+{
+    InvalidateRect(Rect(0, 0, Width(), Height()));
+}
+
+void TForm::InvalidateRect(const TRect& R)
+{
+    if (R.IsEmpty())
+        return;
+    FImpl->Invalid += ToQRect(R);
+    FImpl->Widget->update(ToQRect(R));
+}
+
+void TForm::Repaint()
+{
+    FImpl->Invalid = QRegion(0, 0, Width(), Height());
+    Update();
+}
+
+void TForm::Update()
+{
+    if (FImpl->Painting)
+        return;
+    const QRegion Area = FImpl->Invalid;
+    FImpl->Compose(Area);
+    FImpl->Blit(Area);
+}
+
+QWidget* TForm::Widget() const
+{
+    return FImpl->Widget.get();
+}
+
+void TForm::DoCreate()
+{
+    if (OnCreate)
+        OnCreate(this);
+}
+
+void TForm::DoDestroy()
+{
+    if (OnDestroy)
+        OnDestroy(this);
+}
+
+void TForm::KeyDown(uint16_t& Key, TShiftState Shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+}
+
+void TForm::DispatchKeyDown(uint16_t Key, TShiftState Shift)
+{
+    KeyDown(Key, Shift);
+}
+
+// ---- the mouse ----
+
+void TForm::SetMouseControl(TControl* Control)
+{
+    if (Control == FMouseControl)
+        return;
+    TControl* Old = FMouseControl;
+    FMouseControl = Control;
+    if (Old)
+        Old->MouseLeave();
+    if (Control && Control == FMouseControl)
+        Control->MouseEnter();
+    UpdateCursor();
+}
+
+void TForm::UpdateCursor()
+{
+    QWidget& W = *FImpl->Widget;
+    const TCursor C = FMouseControl ? FMouseControl->Cursor() : crDefault;
+    switch (C) {
+    case crHandPoint:
+        W.setCursor(Qt::PointingHandCursor);
+        break;
+    case crArrow:
+        W.setCursor(Qt::ArrowCursor);
+        break;
+    case crDefault:
+        W.unsetCursor();
+        break;
+    }
+}
+
+namespace {
+
+// The control that counts as under the mouse: while one has the mouse
+// captured, only that one, and only where it would take the mouse itself.
+TControl* UnderMouse(const TForm& Form, int X, int Y)
+{
+    TControl* C = Form.ControlAtPos(X, Y);
+    if (Form.CaptureControl() && C != Form.CaptureControl())
+        return nullptr;
+    return C;
+}
+
+} // namespace
+
+void TForm::DispatchMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    SetMouseControl(UnderMouse(*this, X, Y));
+    TControl* Target = FCaptureControl ? FCaptureControl : ControlAtPos(X, Y);
+    if (!Target)
+        return;
+    FCaptureControl = Target;
+    if (Button == mbLeft)
+        Target->FClicked = (Shift & ssDouble) == 0;
+    Target->MouseDown(Button, Shift, X - Target->Left(), Y - Target->Top());
+}
+
+void TForm::DispatchMouseMove(TShiftState Shift, int X, int Y)
+{
+    TControl* Target = FCaptureControl ? FCaptureControl : ControlAtPos(X, Y);
+    if (Target)
+        Target->MouseMove(Shift, X - Target->Left(), Y - Target->Top());
+    SetMouseControl(UnderMouse(*this, X, Y));
+}
+
+void TForm::DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TControl* Target = FCaptureControl ? FCaptureControl : ControlAtPos(X, Y);
+    if ((Shift & (ssLeft | ssRight | ssMiddle)) == 0)
+        FCaptureControl = nullptr;
+    if (Target) {
+        const int Cx = X - Target->Left(), Cy = Y - Target->Top();
+        if (Button == mbLeft && Target->FClicked) {
+            Target->FClicked = false;
+            if (Target->ClientRect().Contains(Cx, Cy))
+                Target->Click();
+        }
+        Target->MouseUp(Button, Shift, Cx, Cy);
+    }
+    SetMouseControl(UnderMouse(*this, X, Y));
+}
+
+void TForm::DispatchMouseExit()
+{
+    if (!FCaptureControl)
+        SetMouseControl(nullptr);
+}

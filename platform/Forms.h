@@ -1,0 +1,208 @@
+#pragma once
+
+#include "Controls.h"
+#include "Events.h"
+#include "Graphics.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+// Virtual-key codes of the keys, as key handlers receive them.
+inline constexpr uint16_t VK_BACK = 0x08;
+inline constexpr uint16_t VK_TAB = 0x09;
+inline constexpr uint16_t VK_RETURN = 0x0D;
+inline constexpr uint16_t VK_SHIFT = 0x10;
+inline constexpr uint16_t VK_CONTROL = 0x11;
+inline constexpr uint16_t VK_MENU = 0x12;
+inline constexpr uint16_t VK_ESCAPE = 0x1B;
+inline constexpr uint16_t VK_SPACE = 0x20;
+inline constexpr uint16_t VK_PRIOR = 0x21;
+inline constexpr uint16_t VK_NEXT = 0x22;
+inline constexpr uint16_t VK_END = 0x23;
+inline constexpr uint16_t VK_HOME = 0x24;
+inline constexpr uint16_t VK_LEFT = 0x25;
+inline constexpr uint16_t VK_UP = 0x26;
+inline constexpr uint16_t VK_RIGHT = 0x27;
+inline constexpr uint16_t VK_DOWN = 0x28;
+inline constexpr uint16_t VK_INSERT = 0x2D;
+inline constexpr uint16_t VK_DELETE = 0x2E;
+// '0'..'9' and 'A'..'Z' are their own codes.
+inline constexpr uint16_t VK_F1 = 0x70; // F2..F12 follow
+
+// Reads a window region block (the layout is given at TForm::SetWindowRegion)
+// into its rectangles, checking every length and count against the block
+// before it is used; false for a malformed block. N = 0 and C = 0 give no
+// rectangles. The bounding rectangle is not relied on.
+bool ParseWindowRegion(const std::vector<uint8_t>& Block, std::vector<TRect>& Rects);
+
+enum TFormBorderStyle : uint8_t
+{
+    bsNone,
+    bsSizeable
+};
+
+// A top-level window that owns windowless controls in stacking order, lowest
+// first, paints them in that order and hands them the mouse:
+// - a press goes to the topmost visible and enabled control whose rectangle
+//   holds the point (a hidden or disabled one lets it through to the one
+//   below); that control captures the mouse until the release;
+// - a move goes to the captured control, else to the control under the
+//   mouse; then, when the control under the mouse has changed (with a
+//   capture: the captured control or none), the old one gets MouseLeave and
+//   the new one MouseEnter; leaving the window counts as moving off all;
+// - the release goes to the captured control, else to the control under
+//   the mouse; a left release inside the rectangle of a control that took
+//   a single left press calls its Click before its MouseUp (the second press
+//   of a double-click carries ssDouble and leads to no Click).
+// Keys reach KeyDown and OnKeyDown with virtual-key codes; a held key
+// repeats its key downs.
+//
+// The window is double-buffered: what it shows is a surface composed from
+// the form colour and the controls. Canvas draws straight onto that surface
+// and shows at once; what it drew stays until that area is composed again,
+// which happens to every area that is invalidated (Invalidate, a control's
+// change, Repaint) and to the whole window when it is shown.
+class TForm : public TObject
+{
+public:
+    TForm();
+    ~TForm() override;
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    // Creates a control on this form, above all others; the form owns it.
+    template <class T, class... TArgs> T* CreateControl(TArgs&&... Args)
+    {
+        auto Control = std::make_unique<T>(this, std::forward<TArgs>(Args)...);
+        T* Result = Control.get();
+        InsertControl(std::move(Control));
+        return Result;
+    }
+    int ControlCount() const { return static_cast<int>(FControls.size()); }
+    TControl* Controls(int Index) const;
+    // Null when no control has the name.
+    TControl* FindControl(const std::string& Name) const;
+    // The control that takes a press at (X, Y) of the client area; null when
+    // none does.
+    TControl* ControlAtPos(int X, int Y) const;
+    TControl* CaptureControl() const { return FCaptureControl; }
+    // Null releases the capture.
+    void SetCaptureControl(TControl* Control);
+    TControl* MouseControl() const { return FMouseControl; }
+
+    // Loading a layout: controls see Loading() until EndLoading, which then
+    // runs every control's Loaded, lowest first.
+    void BeginLoading() { FLoading = true; }
+    void EndLoading();
+    bool Loading() const { return FLoading; }
+
+    // Window position and client size.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int Value);
+    void SetTop(int Value);
+    void SetWidth(int Value);
+    void SetHeight(int Value);
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+
+    bool Visible() const;
+    void SetVisible(bool Value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Raises OnClose and hides the window; a close asked by the window
+    // system comes the same way. Ending the run is the caller's matter.
+    void Close();
+    // Raises the window and makes it the active one.
+    void BringToFront();
+
+    const std::string& Caption() const { return FCaption; }
+    void SetCaption(const std::string& Value);
+    // The window's class, the name other programs find it by.
+    const std::string& WindowClassName() const { return FWindowClassName; }
+    void SetWindowClassName(const std::string& Value);
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    bool StayOnTop() const { return FStayOnTop; }
+    void SetStayOnTop(bool Value);
+
+    // Clips the window to a region given as one little-endian block:
+    //   0   N       bytes that follow; 0 means no region and nothing follows
+    //   4   32      header size
+    //   8   1       region kind: rectangles
+    //   12  C       number of rectangles
+    //   16  16 * C  size of the rectangle list
+    //   20  16      bounding rectangle: left, top, right, bottom
+    //   36  16 * C  the rectangles, right and bottom exclusive
+    // N = 0 removes the region. A block whose fields disagree with each other
+    // or with its length is refused: false, and the region stays as it was.
+    bool SetWindowRegion(const std::vector<uint8_t>& Block);
+    // The rectangles of the region in force; empty when there is none.
+    const std::vector<TRect>& WindowRegion() const { return FRegion; }
+
+    // Lets the window system move the window with the mouse from now until
+    // the button is released; nothing happens where it cannot.
+    void StartSystemMove();
+
+    // The surface the window shows (see above).
+    TCanvas& Canvas();
+    void Invalidate();
+    void InvalidateRect(const TRect& R);
+    // Composes and shows the whole window now.
+    void Repaint();
+    // Carries out the repaints that are waiting, now.
+    void Update();
+
+    // The window itself, for what the layer does not cover.
+    QWidget* Widget() const;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnClose;
+    TKeyEvent OnKeyDown;
+
+    // The window's input, in client coordinates; the window calls these.
+    void DispatchMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void DispatchMouseMove(TShiftState Shift, int X, int Y);
+    void DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void DispatchMouseExit();
+    void DispatchKeyDown(uint16_t Key, TShiftState Shift);
+
+protected:
+    // Raises OnKeyDown.
+    virtual void KeyDown(uint16_t& Key, TShiftState Shift);
+    // Raise OnCreate and OnDestroy; a derived window calls them at the end
+    // of its construction and at the start of its destruction.
+    void DoCreate();
+    void DoDestroy();
+
+private:
+    friend class TControl;
+    struct TImpl;
+
+    void InsertControl(std::unique_ptr<TControl> Control);
+    void ControlDestroying(TControl* Control);
+    void RealignControls();
+    void SetMouseControl(TControl* Control);
+    void UpdateCursor();
+
+    std::unique_ptr<TImpl> FImpl;
+    std::vector<std::unique_ptr<TControl>> FControls;
+    TControl* FCaptureControl = nullptr;
+    TControl* FMouseControl = nullptr;
+    bool FLoading = false;
+    std::string FCaption;
+    std::string FWindowClassName;
+    TFormBorderStyle FBorderStyle = bsSizeable;
+    TColor FColor = clBtnFace;
+    bool FStayOnTop = false;
+    std::vector<TRect> FRegion;
+};

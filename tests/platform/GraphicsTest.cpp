@@ -1,0 +1,412 @@
+#include "Graphics.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The bounding box of every pixel that differs from Background; empty when
+// none does.
+TRect InkBounds(const TPicture& P, TColor Background)
+{
+    TRect R{P.Width(), P.Height(), 0, 0};
+    for (int Y = 0; Y < P.Height(); ++Y)
+        for (int X = 0; X < P.Width(); ++X)
+            if (P.Pixels(X, Y) != Background) {
+                R.Left = std::min(R.Left, X);
+                R.Top = std::min(R.Top, Y);
+                R.Right = std::max(R.Right, X + 1);
+                R.Bottom = std::max(R.Bottom, Y + 1);
+            }
+    return R.IsEmpty() ? TRect{} : R;
+}
+
+int CountInk(const TPicture& P, TColor Background)
+{
+    int N = 0;
+    for (int Y = 0; Y < P.Height(); ++Y)
+        for (int X = 0; X < P.Width(); ++X)
+            N += P.Pixels(X, Y) != Background;
+    return N;
+}
+
+bool Near(TColor A, TColor B, int Tolerance = 1)
+{
+    return std::abs(GetRValue(A) - GetRValue(B)) <= Tolerance &&
+           std::abs(GetGValue(A) - GetGValue(B)) <= Tolerance &&
+           std::abs(GetBValue(A) - GetBValue(B)) <= Tolerance;
+}
+
+std::string PngBytes(const QImage& Image)
+{
+    QByteArray Bytes;
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::WriteOnly);
+    Image.save(&Buffer, "PNG");
+    return Bytes.toStdString();
+}
+
+// A 1-pixel-high PNG with alpha: opaque red, transparent green, half blue.
+void LoadAlphaStrip(TPicture& P)
+{
+    QImage I(3, 1, QImage::Format_ARGB32);
+    I.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    I.setPixel(1, 0, qRgba(0, 255, 0, 0));
+    I.setPixel(2, 0, qRgba(0, 0, 255, 128));
+    P.LoadFromData(PngBytes(I));
+}
+
+} // namespace
+
+TEST(ColorTest, KeepsRedInTheLowByteAndMatchesTheImage)
+{
+    TBitmap B(1, 1);
+    B.SetPixel(0, 0, RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(B.Pixels(0, 0), 0x563412u);
+    EXPECT_EQ(B.Image().pixel(0, 0) & 0xFFFFFFu, 0x123456u);
+    EXPECT_EQ(B.Pixels(1, 0), clInvalid);
+    EXPECT_EQ(B.Pixels(0, -1), clInvalid);
+}
+
+TEST(CanvasTest, LineCoversItsStartButNotItsEnd)
+{
+    struct Case
+    {
+        const char* Name;
+        TPoint From, To;
+    } Cases[] = {
+        {"horizontal", {2, 5}, {12, 5}}, {"leftwards", {12, 5}, {2, 5}},
+        {"vertical", {4, 1}, {4, 15}},   {"upwards", {4, 15}, {4, 1}},
+        {"diagonal", {1, 1}, {11, 11}},  {"shallow", {0, 3}, {17, 8}},
+        {"steep", {9, 0}, {5, 16}},      {"single pixel", {6, 6}, {7, 6}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TBitmap B(20, 20, clWhite);
+        TCanvas& Cv = B.Canvas();
+        Cv.Pen.Color = clBlack;
+        Cv.MoveTo(C.From.X, C.From.Y);
+        Cv.LineTo(C.To.X, C.To.Y);
+        EXPECT_EQ(B.Pixels(C.From.X, C.From.Y), clBlack);
+        EXPECT_EQ(B.Pixels(C.To.X, C.To.Y), clWhite);
+        // One pixel per step along the longer axis, the end left out.
+        EXPECT_EQ(CountInk(B, clWhite),
+                  std::max(std::abs(C.To.X - C.From.X), std::abs(C.To.Y - C.From.Y)));
+        EXPECT_EQ(Cv.PenPos(), C.To);
+    }
+}
+
+TEST(CanvasTest, ClosedOutlineOfLinesDrawsEveryCornerOnce)
+{
+    TBitmap B(10, 10, clWhite);
+    TCanvas& Cv = B.Canvas();
+    Cv.Pen.Color = clRed;
+    Cv.MoveTo(1, 1);
+    Cv.LineTo(8, 1);
+    Cv.LineTo(8, 6);
+    Cv.LineTo(1, 6);
+    Cv.LineTo(1, 1);
+    EXPECT_EQ(CountInk(B, clWhite), 2 * 7 + 2 * 5);
+    EXPECT_EQ(InkBounds(B, clWhite), Rect(1, 1, 9, 7));
+}
+
+TEST(CanvasTest, ClearPenAndLinesOutsideThePictureDrawNothing)
+{
+    TBitmap B(5, 5, clWhite);
+    TCanvas& Cv = B.Canvas();
+    Cv.Pen.Style = psClear;
+    Cv.MoveTo(0, 2);
+    Cv.LineTo(5, 2);
+    Cv.Pen.Style = psSolid;
+    Cv.MoveTo(-10, -3);
+    Cv.LineTo(30, -3);
+    EXPECT_EQ(CountInk(B, clWhite), 0);
+}
+
+TEST(FontTest, CellHeightIsThePointSizeAtTheFontsPixelsPerInch)
+{
+    struct Case
+    {
+        int Points;
+        int PixelsPerInch;
+        int Cell;
+    } Cases[] = {
+        {8, 96, 11},
+        {12, 96, 16},
+        {15, 96, 20},
+        {16, 96, 21},
+        {22, 96, 29},
+        // What a text normalised for a 120 ppi screen gets: 15 points became 12.
+        {12, 120, 20},
+    };
+    TBitmap B(4, 4);
+    TCanvas& Cv = B.Canvas();
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Points << " pt at " << C.PixelsPerInch);
+        Cv.Font.SetName("Arial");
+        Cv.Font.SetPixelsPerInch(C.PixelsPerInch);
+        Cv.Font.SetSize(C.Points);
+        EXPECT_EQ(Cv.Font.Height(), -C.Cell);
+        EXPECT_EQ(Cv.Font.Size(), C.Points);
+        EXPECT_EQ(Cv.TextHeight("22."), C.Cell);
+    }
+}
+
+TEST(FontTest, ArialIsServedByAMetricCompatibleFace)
+{
+    // The display's layout is measured in this face; another one would move
+    // every text.
+    EXPECT_EQ(QFontInfo(QFont("Arial")).family().toStdString(), "Liberation Sans")
+        << "install fonts-liberation";
+}
+
+namespace {
+
+void TextAt(TBitmap& B, int X, int Y, const std::string& Text, TBrushStyle Brush = bsClear)
+{
+    B.SetSize(120, 60, clWhite);
+    TCanvas& Cv = B.Canvas();
+    Cv.Font.SetName("Arial");
+    Cv.Font.SetSize(22);
+    Cv.Font.SetStyle(fsBold);
+    Cv.Font.SetColor(clBlack);
+    Cv.Brush.Style = Brush;
+    Cv.Brush.Color = clRed;
+    Cv.TextOut(X, Y, Text);
+}
+
+} // namespace
+
+TEST(CanvasTest, TextIsPlacedByTheTopLeftCornerOfItsCell)
+{
+    TBitmap AtOrigin, Moved;
+    TextAt(AtOrigin, 0, 0, "22.5");
+    TextAt(Moved, 13, 7, "22.5");
+    for (int Y = 0; Y + 7 < 60; ++Y)
+        for (int X = 0; X + 13 < 120; ++X)
+            ASSERT_EQ(Moved.Pixels(X + 13, Y + 7), AtOrigin.Pixels(X, Y)) << X << "," << Y;
+
+    TBitmap Probe(1, 1);
+    TCanvas& Cv = Probe.Canvas();
+    Cv.Font.SetName("Arial");
+    Cv.Font.SetSize(22);
+    Cv.Font.SetStyle(fsBold);
+    const int W = Cv.TextWidth("22.5"), H = Cv.TextHeight("22.5");
+    const TRect Ink = InkBounds(Moved, clWhite);
+    ASSERT_FALSE(Ink.IsEmpty());
+    // Digits stand on the baseline inside the cell, clear of its top.
+    EXPECT_GE(Ink.Left, 13);
+    EXPECT_LE(Ink.Right, 13 + W + 1);
+    EXPECT_GT(Ink.Top, 7);
+    EXPECT_LE(Ink.Bottom, 7 + H);
+    EXPECT_GT(Ink.Height(), H / 2);
+}
+
+TEST(CanvasTest, SolidBrushFillsExactlyTheTextCell)
+{
+    TBitmap B, Boxed;
+    TextAt(B, 10, 5, "Ok");
+    TextAt(Boxed, 10, 5, "Ok", bsSolid);
+    TBitmap Probe(1, 1);
+    TCanvas& Cv = Probe.Canvas();
+    Cv.Font.SetName("Arial");
+    Cv.Font.SetSize(22);
+    Cv.Font.SetStyle(fsBold);
+    EXPECT_EQ(InkBounds(Boxed, clWhite), Bounds(10, 5, Cv.TextWidth("Ok"), Cv.TextHeight("Ok")));
+    EXPECT_EQ(InkBounds(B, clRed), Rect(0, 0, 120, 60)); // the clear brush left white around
+}
+
+TEST(CanvasTest, TextOutMovesThePenToTheEndOfTheText)
+{
+    TBitmap B(100, 30);
+    TCanvas& Cv = B.Canvas();
+    Cv.Font.SetName("Arial");
+    Cv.Font.SetSize(12);
+    const int W1 = Cv.TextWidth("1"), W3 = Cv.TextWidth("111");
+    EXPECT_GT(W1, 0);
+    EXPECT_NEAR(W3, 3 * W1, 1);
+    Cv.TextOut(5, 4, "111");
+    EXPECT_EQ(Cv.PenPos(), (TPoint{5 + W3, 4}));
+    EXPECT_EQ(Cv.TextWidth(""), 0);
+}
+
+TEST(CanvasTest, EllipseStaysInsideItsBoundingBoxAndTouchesEveryEdge)
+{
+    struct Case
+    {
+        TRect Box;
+        TBrushStyle Brush;
+    } Cases[] = {
+        {Rect(8, 17, 12, 21), bsClear}, // the check list's bullet
+        {Rect(3, 4, 8, 11), bsSolid},
+        {Rect(2, 2, 26, 18), bsClear},
+        {Rect(1, 1, 29, 29), bsSolid},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Box.Left << "," << C.Box.Top << "-" << C.Box.Right
+                                        << "," << C.Box.Bottom);
+        TBitmap B(30, 30, clWhite);
+        TCanvas& Cv = B.Canvas();
+        Cv.Pen.Color = clBlack;
+        Cv.Brush.Style = C.Brush;
+        Cv.Brush.Color = clBlue;
+        Cv.Ellipse(C.Box.Left, C.Box.Top, C.Box.Right, C.Box.Bottom);
+        EXPECT_EQ(InkBounds(B, clWhite), C.Box);
+        const int Cx = (C.Box.Left + C.Box.Right) / 2, Cy = (C.Box.Top + C.Box.Bottom) / 2;
+        if (C.Box.Width() > 8) {
+            EXPECT_EQ(B.Pixels(Cx, Cy), C.Brush == bsSolid ? clBlue : clWhite);
+        }
+    }
+}
+
+TEST(CanvasTest, FillRectLeavesOutItsRightColumnAndBottomRow)
+{
+    TBitmap B(10, 10, clWhite);
+    TCanvas& Cv = B.Canvas();
+    Cv.Brush.Color = clLime;
+    Cv.Brush.Style = bsClear; // FillRect fills whatever the style
+    Cv.FillRect(Rect(2, 3, 6, 8));
+    EXPECT_EQ(InkBounds(B, clWhite), Rect(2, 3, 6, 8));
+    EXPECT_EQ(CountInk(B, clWhite), 4 * 5);
+}
+
+TEST(CanvasTest, DrawBlendsByAlphaAndCopyIgnoresIt)
+{
+    TPicture Strip;
+    LoadAlphaStrip(Strip);
+    ASSERT_TRUE(Strip.HasAlpha());
+    ASSERT_EQ(Strip.Alpha(1, 0), 0);
+    // The colour of a fully transparent pixel is kept as the file has it.
+    EXPECT_EQ(Strip.Pixels(1, 0), clLime);
+
+    TBitmap Drawn(5, 1, clWhite);
+    Drawn.Canvas().Draw(1, 0, Strip);
+    EXPECT_EQ(Drawn.Pixels(0, 0), clWhite);
+    EXPECT_EQ(Drawn.Pixels(1, 0), clRed);
+    EXPECT_EQ(Drawn.Pixels(2, 0), clWhite);
+    EXPECT_TRUE(Near(Drawn.Pixels(3, 0), RGB(127, 127, 255), 2)) << std::hex << Drawn.Pixels(3, 0);
+    EXPECT_EQ(Drawn.Pixels(4, 0), clWhite);
+
+    TBitmap Copied(5, 1, clWhite);
+    Copied.Canvas().CopyFrom(1, 0, Strip);
+    EXPECT_EQ(Copied.Pixels(1, 0), clRed);
+    EXPECT_EQ(Copied.Pixels(2, 0), clLime);
+    EXPECT_EQ(Copied.Pixels(3, 0), clBlue);
+
+    // A picture without alpha is simply copied, also by Draw; partly off the
+    // canvas it is cut, not shifted.
+    TBitmap Opaque(2, 2, clYellow);
+    TBitmap Target(3, 3, clWhite);
+    Target.Canvas().Draw(2, 2, Opaque);
+    EXPECT_EQ(CountInk(Target, clWhite), 1);
+    EXPECT_EQ(Target.Pixels(2, 2), clYellow);
+}
+
+TEST(CanvasTest, DrawTransparentLeavesTheKeyColourOut)
+{
+    TBitmap Skin(3, 1, clGray);
+    Skin.SetPixel(1, 0, clRed);
+    TBitmap Target(3, 1, clBlue);
+    Target.Canvas().DrawTransparent(0, 0, Skin, clGray);
+    EXPECT_EQ(Target.Pixels(0, 0), clBlue);
+    EXPECT_EQ(Target.Pixels(1, 0), clRed);
+    EXPECT_EQ(Target.Pixels(2, 0), clBlue);
+}
+
+TEST(CanvasTest, OriginAndClipConfineDrawing)
+{
+    TBitmap B(20, 20, clWhite);
+    TCanvas& Cv = B.Canvas();
+    Cv.SetOrigin(5, 6);
+    Cv.SetClipRect(Rect(5, 6, 9, 9));
+    Cv.Brush.Color = clBlack;
+    Cv.FillRect(Rect(-3, -3, 30, 30));
+    EXPECT_EQ(InkBounds(B, clWhite), Rect(5, 6, 9, 9));
+    EXPECT_EQ(Cv.Pixels(0, 0), clBlack);
+    EXPECT_EQ(Cv.Pixels(-1, 0), clWhite);
+}
+
+TEST(PictureTest, ResizeKeepsTheTopLeftAndFillsWhatGrows)
+{
+    TBitmap B(3, 2, clWhite);
+    B.SetPixel(0, 0, clRed);
+    B.SetPixel(2, 1, clBlue);
+    B.Resize(5, 4, clGray);
+    ASSERT_EQ(B.Width(), 5);
+    ASSERT_EQ(B.Height(), 4);
+    EXPECT_EQ(B.Pixels(0, 0), clRed);
+    EXPECT_EQ(B.Pixels(1, 0), clWhite);
+    EXPECT_EQ(B.Pixels(2, 1), clBlue);
+    for (int Y = 0; Y < 4; ++Y)
+        for (int X = 0; X < 5; ++X)
+            if (X >= 3 || Y >= 2) {
+                EXPECT_EQ(B.Pixels(X, Y), clGray) << X << "," << Y;
+            }
+
+    B.Resize(2, 1, clYellow);
+    EXPECT_EQ(B.Width(), 2);
+    EXPECT_EQ(B.Pixels(0, 0), clRed);
+    EXPECT_EQ(B.Pixels(1, 0), clWhite);
+}
+
+TEST(PictureTest, FillRectIsClippedToThePicture)
+{
+    TBitmap B(4, 4, clWhite);
+    B.FillRect(Rect(2, -5, 10, 3), clBlack);
+    EXPECT_EQ(InkBounds(B, clWhite), Rect(2, 0, 4, 3));
+}
+
+TEST(PictureTest, AssignCopiesSoTheSourceStaysItsOwn)
+{
+    TPicture Source;
+    Source.LoadFromData(PngBytes([] {
+        QImage I(2, 2, QImage::Format_ARGB32);
+        I.fill(qRgba(10, 20, 30, 40));
+        return I;
+    }()));
+    TPicture Copy;
+    Copy.Assign(Source);
+    EXPECT_TRUE(Copy.HasAlpha());
+    Copy.SetPixel(0, 0, clBlack);
+    Copy.Canvas().Brush.Color = clRed;
+    Copy.Canvas().FillRect(Rect(1, 1, 2, 2));
+    EXPECT_EQ(Source.Pixels(0, 0), RGB(10, 20, 30));
+    EXPECT_EQ(Source.Pixels(1, 1), RGB(10, 20, 30));
+    EXPECT_EQ(Source.Alpha(0, 0), 40);
+    EXPECT_EQ(Copy.Pixels(1, 1), clRed);
+}
+
+TEST(PictureTest, DataThatIsNoPictureIsRefused)
+{
+    TBitmap B(2, 2, clRed);
+    for (const std::string& Bytes : {std::string(), std::string("\x89PNG\r\n\x1a\n", 8),
+                                     std::string("not a picture at all")}) {
+        EXPECT_THROW(B.LoadFromData(Bytes), EInvalidGraphic);
+        EXPECT_EQ(B.Pixels(0, 0), clRed);
+    }
+    EXPECT_THROW(B.LoadFromFile("no such file.png"), EInvalidGraphic);
+}
+
+TEST(PNGObjectTest, MissingResourceRaisesThePictureError)
+{
+    TPNGObject P;
+    for (const char* Name : {"NO_SUCH_PICTURE", ""}) {
+        SCOPED_TRACE(Name);
+        try {
+            P.LoadFromResourceName(Name);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), "The png image could not be loaded from the resource ID.");
+        }
+    }
+    EXPECT_TRUE(P.Empty());
+}
