@@ -211,11 +211,15 @@ bool TCommunicator::WaitForReply(uint32_t TimeoutMs)
     bool TimedOut = false;
     while (State != 2) {
         ProcessMessages();
-        // Ends early when a datagram waits, so a reply is taken at once.
-        SleepUntilInput(KelnetWaitStepMs);
-        // Tested after every sleep, also when the handler has just ended the
-        // wait: a reply handled before the deadline whose sleep ends after it
-        // still counts as a time-out.
+        // The sleep ends early when a datagram waits, and is not taken at all
+        // once the handler has ended the wait: a reply is taken as soon as it
+        // is handled instead of a whole step later, which would cost every
+        // exchange 5 ms.
+        if (State != 2)
+            SleepUntilInput(KelnetWaitStepMs);
+        // Tested after every pass, also when the handler has just ended the
+        // wait, so a reply handled after the deadline still counts as a
+        // time-out.
         if (GetTickCount() - Start > TimeoutMs) {
             TimedOut = true;
             State = 2;

@@ -359,10 +359,12 @@ TEST(CommunicatorWaitTest, TheTimeOutIsTestedAfterEverySleep)
     } Cases[] = {
         {"no reply", 1000, std::nullopt, false, 505},
         {"no reply across the wrap of the tick count", 0xFFFFFF00u, std::nullopt, false, 505},
-        {"reply handled before the last sleep", 1000, 495, true, 500},
-        // Handled in the last pass before the deadline, but its sleep ends after it.
-        {"reply handled in the pass that ends past the deadline", 1000, 500, false, 505},
-        {"reply across the wrap of the tick count", 0xFFFFFFF0u, 100, true, 105},
+        // A reply is taken in the pass that handles it; no further sleep follows.
+        {"reply handled well before the deadline", 1000, 120, true, 120},
+        {"reply handled at the deadline", 1000, 500, true, 500},
+        // Arrives in the sleep that ends past the deadline: the time-out comes first.
+        {"reply arriving after the deadline", 1000, 501, false, 505},
+        {"reply across the wrap of the tick count", 0xFFFFFFF0u, 100, true, 100},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -376,7 +378,11 @@ TEST(CommunicatorWaitTest, TheTimeOutIsTestedAfterEverySleep)
         EXPECT_EQ(Comm.WaitForReply(KelnetReplyTimeoutMs), C.Result);
         EXPECT_EQ(Clock.Now - C.StartTick, C.Elapsed);
         EXPECT_EQ(Comm.State, 2);
-        EXPECT_EQ(Comm.PayloadText.empty(), !C.ReplyAt.has_value());
+        EXPECT_EQ(Comm.PayloadText.empty(), !C.Result);
+        // A reply still queued after a time-out must reach this communicator,
+        // which ignores it, not the next case's.
+        ProcessMessages();
+        EXPECT_EQ(Comm.State, 2);
     }
 }
 
