@@ -1,0 +1,226 @@
+// What polling costs the panel, against tavix-sim as its own process on
+// loopback:
+//
+//   BM_PollingStep      one step of the state machine while polling: the write
+//                       of a pending change, the read of the 27 bound room
+//                       variables and their values taken back; median per step
+//   BM_IdlePollingCpu   the panel process's CPU use while its real timers poll
+//                       with nothing pending, over QUILLORY_BENCH_IDLE_SECONDS
+//                       (60 when unset) of real time
+//
+// Goals: a step under 2 ms median; idle polling under 1 % of one core.
+
+#include "SimProcess.h"
+#include "fMainBlack.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double GoalStepMs = 2.0;
+constexpr double GoalIdleCpuPercent = 1.0;
+constexpr int Room = 1;
+
+// A controller and a panel set up to reach it: the settings in a registry of
+// their own, the window made and walked into polling on the real clock.
+class TPollingRig
+{
+public:
+    bool Start(std::string& Error)
+    {
+        if (!FConfig.isValid()) {
+            Error = "no temporary folder";
+            return false;
+        }
+        ::setenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit().constData(), 1);
+        if (!Sim.Start()) {
+            Error = Sim.Error();
+            return false;
+        }
+        Sim.Command("password secret");
+        const QString Folder = FConfig.path() + "/Marnovex/Sorvane Gadgets";
+        QDir().mkpath(Folder);
+        QFile F(Folder + "/Quillory.reg");
+        if (!F.open(QIODevice::WriteOnly)) {
+            Error = "cannot write the settings";
+            return false;
+        }
+        char Text[1024];
+        std::snprintf(Text, sizeof Text,
+                      "Windows Registry Editor Version 5.00\r\n\r\n"
+                      "[HKEY_CURRENT_USER\\Software\\Marnovex\\Sorvane Gadgets\\Quillory]\r\n"
+                      "\"UserName\"=\"Bench\"\r\n\"RoomIndex\"=dword:%08x\r\n"
+                      "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
+                      "\"LightCount\"=dword:00000004\r\n"
+                      "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n"
+                      "\"EthernetAdapterID\"=\"lo\"\r\n\r\n",
+                      Room, Sim.Station(), Sim.Port());
+        F.write(Text);
+        F.close();
+        Window = TfmMainBlack::New();
+        return true;
+    }
+
+    // Lets the window's own timers walk the check list; true once it polls.
+    bool WaitForPolling(int TimeoutMs)
+    {
+        QDeadlineTimer Deadline(TimeoutMs);
+        while (Window->State != 10 && !Deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return Window->State == 10;
+    }
+
+    int BoundCount() const
+    {
+        int N = 0;
+        for (int P = 0; P < Window->GadgetVars->Count(); ++P)
+            N += Window->GadgetVars->Items(P)->BoundVar != nullptr ? 1 : 0;
+        return N;
+    }
+
+    ~TPollingRig()
+    {
+        Window.reset();
+        Sim.Stop();
+    }
+
+    TSimProcess Sim;
+    TMainWindowPtr<TfmMainBlack> Window;
+
+private:
+    QTemporaryDir FConfig;
+};
+
+double Median(std::vector<double> V)
+{
+    if (V.empty())
+        return 0;
+    std::sort(V.begin(), V.end());
+    const size_t M = V.size() / 2;
+    return V.size() % 2 ? V[M] : (V[M - 1] + V[M]) / 2;
+}
+
+double CpuSeconds()
+{
+    rusage U{};
+    ::getrusage(RUSAGE_SELF, &U);
+    const auto Seconds = [](const timeval& T) { return T.tv_sec + T.tv_usec / 1e6; };
+    return Seconds(U.ru_utime) + Seconds(U.ru_stime);
+}
+
+void BM_PollingStep(benchmark::State& State)
+{
+    TPollingRig Rig;
+    std::string Error;
+    if (!Rig.Start(Error)) {
+        State.SkipWithError(Error.c_str());
+        return;
+    }
+    TfmMainBlack& W = *Rig.Window;
+    // The steps are run by hand here, one after the other.
+    if (!Rig.WaitForPolling(10000)) {
+        State.SkipWithError("the panel did not reach polling");
+        return;
+    }
+    W.timUpdate->SetEnabled(false);
+    W.timPresence->SetEnabled(false);
+
+    std::vector<double> StepsMs;
+    for (auto _ : State) {
+        // A pending change lets the step run at once.
+        W.btnLights0mousedown(W.btnLights0, mbLeft, 0, 0, 0);
+        const auto Begin = std::chrono::steady_clock::now();
+        W.timUpdateTimer(W.timUpdate.get());
+        const auto End = std::chrono::steady_clock::now();
+        const double Ms = std::chrono::duration<double, std::milli>(End - Begin).count();
+        StepsMs.push_back(Ms);
+        State.SetIterationTime(Ms / 1000.0);
+        if (W.State != 10 || W.WritePending) {
+            State.SkipWithError("a step failed");
+            return;
+        }
+    }
+    const double MedianMs = Median(StepsMs);
+    State.counters["bound"] = Rig.BoundCount();
+    State.counters["median_ms"] = MedianMs;
+    State.counters["goal_met"] = MedianMs < GoalStepMs ? 1 : 0;
+    std::printf("polling step: median %.3f ms over %zu steps, %d variables read (goal < %.1f ms)\n",
+                MedianMs, StepsMs.size(), Rig.BoundCount(), GoalStepMs);
+}
+BENCHMARK(BM_PollingStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+void BM_IdlePollingCpu(benchmark::State& State)
+{
+    int Seconds = 60;
+    if (const char* S = std::getenv("QUILLORY_BENCH_IDLE_SECONDS"))
+        Seconds = std::max(1, std::atoi(S));
+    TPollingRig Rig;
+    std::string Error;
+    if (!Rig.Start(Error)) {
+        State.SkipWithError(Error.c_str());
+        return;
+    }
+    if (!Rig.WaitForPolling(10000)) {
+        State.SkipWithError("the panel did not reach polling");
+        return;
+    }
+    Rig.Sim.Command("log clear");
+    double CpuPercent = 0;
+    for (auto _ : State) {
+        QElapsedTimer Wall;
+        const double CpuBefore = CpuSeconds();
+        Wall.start();
+        QTimer::singleShot(Seconds * 1000, Qt::PreciseTimer, [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+        const double WallSeconds = Wall.nsecsElapsed() / 1e9;
+        const double Cpu = CpuSeconds() - CpuBefore;
+        CpuPercent = 100.0 * Cpu / WallSeconds;
+        State.SetIterationTime(WallSeconds);
+    }
+    if (Rig.Window->State != 10) {
+        State.SkipWithError("polling stopped during the run");
+        return;
+    }
+    // Every step reads once; the log counts the reads the controller served.
+    const std::string Log = Rig.Sim.Command("log");
+    const long Requests = Log.rfind("ok ", 0) == 0 ? std::atol(Log.c_str() + 3) : -1;
+    State.counters["cpu_percent"] = CpuPercent;
+    State.counters["requests"] = static_cast<double>(Requests);
+    State.counters["goal_met"] = CpuPercent < GoalIdleCpuPercent ? 1 : 0;
+    std::printf("idle polling: %.3f %% of one core over %d s, %ld requests served "
+                "(goal < %.1f %%)\n",
+                CpuPercent, Seconds, Requests, GoalIdleCpuPercent);
+}
+BENCHMARK(BM_IdlePollingCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(argc, argv);
+    App.setQuitOnLastWindowClosed(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,243 @@
+#pragma once
+
+// The panel's main window: the skinned form that owns the controller link,
+// the allocation list and the room variable table, runs the connection state
+// machine and the polling on its update timer, switches the room from its
+// buttons and keys, reports presence, and keeps its settings in the
+// registry. The white and the compact window derive from it and replace the
+// routines that depend on their layout and table; those routines are
+// virtual.
+
+#include "Forms.h"
+#include "Timers.h"
+#include "Variants.h"
+#include "uCommunication.h"
+#include "uGadgetVars.h"
+#include "uLayout.h"
+#include "uTavixVars.h"
+#include "vylPNGButton.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+// The window's own messages: a refused second instance posts
+// WM_SHOWMAINFORM to the one that runs; the tray icon calls back with
+// WM_TRAYICON.
+inline constexpr uint32_t WM_USER = 0x0400;
+inline constexpr uint32_t WM_SHOWMAINFORM = WM_USER + 1;
+inline constexpr uint32_t WM_TRAYICON = WM_USER + 2;
+
+struct TMessage
+{
+    uint32_t Msg = 0;
+    uintptr_t WParam = 0;
+    intptr_t LParam = 0;
+    intptr_t Result = 0;
+};
+
+// The key that all three programs share.
+inline constexpr const char* SettingsKey = "\\Software\\Marnovex\\Sorvane Gadgets\\Quillory\\";
+
+// The maker's home page, which the link label opens; a build setting.
+extern const char* const HomePageAddress;
+
+// Where the display is set into the skin; the check list covers the same
+// area.
+inline constexpr int DisplayLeft = 82;
+inline constexpr int DisplayTop = 69;
+
+class TfmMainBlack;
+class TRegistry;
+
+// A main window is made in two steps and ended in two, so that its creation
+// and destruction routines run while the whole object stands and a derived
+// window's versions of them take part.
+struct TMainWindowDeleter
+{
+    void operator()(TfmMainBlack* Window) const;
+};
+template <class TWindow> using TMainWindowPtr = std::unique_ptr<TWindow, TMainWindowDeleter>;
+
+class TfmMainBlack : public TForm
+{
+public:
+    // Constructs the window of class TWindow and runs its creation.
+    template <class TWindow = TfmMainBlack, class... TArgs>
+    static TMainWindowPtr<TWindow> New(TArgs&&... Args)
+    {
+        TMainWindowPtr<TWindow> Window(
+            std::make_unique<TWindow>(std::forward<TArgs>(Args)...).release());
+        Window->Create();
+        return Window;
+    }
+
+    // Builds the components from the layout resource "TFMMAINBLACK"; raises
+    // ELayoutError when it is missing or does not fit the window.
+    TfmMainBlack();
+    ~TfmMainBlack() override;
+
+    // Raises OnCreate (FormCreate); once. An error inside it leaves the
+    // window uncreated and reaches the caller.
+    void Create();
+    // Raises OnDestroy (FormDestroy) when the creation ended; once.
+    void Destroy();
+
+    // Components, in the layout's declaration order. The form owns the
+    // controls; the window owns its timers.
+    TCoolForm* CoolForm1 = nullptr;
+    std::unique_ptr<TTimer> timStartup;
+    std::unique_ptr<TTimer> timUpdate;
+    TLabel* lblUser = nullptr;
+    TvylPNGButton* btnPower = nullptr;
+    TvylPNGButton* btnMax = nullptr;
+    TvylPNGButton* btnLights3 = nullptr;
+    TvylPNGButton* btnLights2 = nullptr;
+    TvylPNGButton* btnLights1 = nullptr;
+    TvylPNGButton* btnLights0 = nullptr;
+    TvylPNGButton* btnSetup = nullptr;
+    TvylPNGButton* btnExit = nullptr;
+    TvylPNGButton* btnUp = nullptr;
+    TvylPNGButton* btnDown = nullptr;
+    std::unique_ptr<TTimer> timPresence;
+    TLabel* lblLink = nullptr;
+
+    // Fields. Zero, false, empty or none until FormCreate and InitDefaults.
+    int32_t CursorX = 0;
+    int32_t CursorY = 0;
+    int32_t LastCursorX = 0;
+    int32_t LastCursorY = 0;
+    std::unique_ptr<TPNGObject> picBlind;
+    std::unique_ptr<TPNGObject> picPresence;
+    std::unique_ptr<TPNGObject> picBioOffset;
+    std::unique_ptr<TPNGObject> picFanCool;
+    std::unique_ptr<TPNGObject> picFanHeat;
+    std::unique_ptr<TPNGObject> picFanOff;
+    std::unique_ptr<TPNGObject> picFanMax;
+    std::unique_ptr<TPNGObject> picLight;
+    std::unique_ptr<TPNGObject> picValveOpen;
+    std::unique_ptr<TPNGObject> picValveClose;
+    std::unique_ptr<TPNGObject> picMark;
+    std::unique_ptr<TPNGObject> picFill;
+    std::unique_ptr<TPNGObject> picLightOff;
+    std::unique_ptr<TPNGObject> picOff;
+    std::unique_ptr<TPNGObject> picNoVars;
+    std::unique_ptr<TTavixVarList> AllocationVars;
+    std::unique_ptr<TGadgetVarList> GadgetVars;
+    int32_t RoomIndex = 0;
+    int32_t Nad = 0;
+    std::string UserName;
+    int32_t LightCount = 0;
+    // Kept only to be turned into the checksum that requests carry; never
+    // written, shown or logged.
+    std::string Password;
+    std::string EthernetAdapterID;
+    int32_t PresenceTime = 0;
+    int32_t MaxFanTime = 0;
+    int32_t FanSpeedLimit = 0;
+    bool BioOffsetEnable = false;
+    bool AlwaysOnTop = false;
+    bool TrayIconOn = false;
+    int32_t LCDColor = 0;
+    uint8_t State = 0;
+    bool Busy = false;
+    uint32_t LastCheckTick = 0;
+    int32_t FailCount = 0;
+    uint32_t LastStepTick = 0;
+    bool WritePending = false;
+    int32_t LastTrayTemp = 0;
+    std::unique_ptr<TCommunicator> Communicator;
+
+    // Life of the window.
+    virtual void FormCreate(TObject* Sender);
+    virtual void InitDefaults();
+    void Shutdown();
+    void FormDestroy(TObject* Sender);
+    virtual void WndProc(TMessage& Message);
+
+    // The room variable table.
+    virtual void RegisterGadgetVars();
+
+    // The connection state machine and the polling.
+    void timStartupTimer(TObject* Sender);
+    void timUpdateTimer(TObject* Sender);
+    void ReportError();
+    static int StateToStep(uint8_t AState);
+    bool LoadAllocation();
+    bool ReadValues();
+    bool WriteValues();
+    void WriteVar(TGadgetVar* GadgetVar, const TVariant& Value);
+    virtual bool WriteOptions();
+    virtual void ReadOptions();
+    virtual void EnableLinkedButtons();
+
+    // The check list: with Error set, the failure is shown and State becomes
+    // 12, the hold before the walk starts over.
+    virtual void DrawStatus(bool Error);
+    // The refresh after every successful read: the options taken back, and
+    // the buttons by the room's power.
+    virtual void UpdateDisplay();
+
+    // Buttons, keys and presence.
+    void DisableButtons();
+    void EnableButtons();
+    void SetAlwaysOnTop(bool Value);
+    void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+    virtual void btnUpmousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                int Y);
+    virtual void btnDownmousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                  int Y);
+    virtual void btnLights0mousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                     int Y);
+    virtual void btnMaxmousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                 int Y);
+    virtual void btnPowermousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                                   int Y);
+    virtual void timPresenceTimer(TObject* Sender);
+    void acExitExecute(TObject* Sender);
+    void pmCloseClick(TObject* Sender);
+    void pmRestoreClick(TObject* Sender);
+    void lblLinkClick(TObject* Sender);
+    void lblUserMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+    // The settings store.
+    bool ReadSystemSettings();
+    void LoadSettings();
+    void SaveSettings();
+    void SetUserName(const std::string& Text);
+    void SetPassword(const std::string& Text);
+    void SetLightCount(int32_t Count);
+    void SetStaticIP(const std::string& Text);
+    void SetEthernetAdapterID(const std::string& Text);
+
+protected:
+    // Builds the components from the layout given, a derived window's own.
+    explicit TfmMainBlack(const TLayout& Layout);
+
+    // The entry at Position when it exists and is bound, else null.
+    TGadgetVar* BoundGadgetVar(int Position) const;
+    // WriteVar of 1 when the bound variable holds 0, else of 0.
+    void ToggleVar(int Position);
+    // WriteVar of the set point moved by Delta tenths of a degree.
+    void StepVar(int Position, int32_t Delta);
+
+private:
+    void LoadLayout(const TLayout& Layout);
+    void BindEvents();
+    void RunStep(uint32_t Now);
+    void PollingBlock();
+
+    bool OpenSettingsKey(TRegistry& Reg);
+    // Applies the value Name when it exists; false when it is missing or of
+    // another type, which counts as missing and is reported.
+    template <class TApply> bool ReadSetting(TRegistry& Reg, const char* Name, TApply Apply);
+    // Standard error, each distinct text once per run: a panel that retries
+    // every few seconds must not repeat itself.
+    void ReportOnce(const std::string& Text);
+
+    bool FCreated = false;
+    bool FDestroyed = false;
+    std::set<std::string> FReported;
+};

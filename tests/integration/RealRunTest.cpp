@@ -1,0 +1,210 @@
+// The black panel as it really runs: its window on an X display, its real
+// clock and timers, tavix-sim as the controller. The test starts an X server
+// of its own (Xvfb), runs the window in a child process on it, clicks a
+// light with the X server's own input, and checks the controller's value.
+
+#include "../panel/PanelFixture.h"
+
+#include "SimProcess.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* ChildVariable = "QUILLORY_REAL_RUN_CHILD";
+constexpr int Room = 1;
+
+// The window's side: runs the program's loop until told "quit" on standard
+// input, and says once where the first light button is when it polls.
+TEST(RealRunChild, DISABLED_RunsTheWindow)
+{
+    if (std::getenv(ChildVariable) == nullptr)
+        GTEST_SKIP() << "runs only as the child of RealRun";
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto W = TfmMainBlack::New();
+    // Until the skins bring theirs, the buttons get masks of the skin's shapes.
+    GiveButtonsMasks(*W);
+    W->OnClose = [](TObject*) { QCoreApplication::quit(); };
+    W->Show();
+
+    QSocketNotifier Input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&Input, &QSocketNotifier::activated, [&] {
+        char Buf[64];
+        const ssize_t N = ::read(STDIN_FILENO, Buf, sizeof Buf);
+        // A closed input also ends the run, so that the child never outlives
+        // its parent.
+        if (N <= 0 || std::string(Buf, static_cast<size_t>(N)).find("quit") != std::string::npos)
+            W->Close();
+    });
+    bool Announced = false;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (Announced || W->State != 10)
+            return;
+        Announced = true;
+        const QPoint Local = Centre(*W->btnLights0);
+        const QPoint Global = W->Widget()->mapToGlobal(Local);
+        std::printf("POLLING %d %d\n", Global.x(), Global.y());
+        std::fflush(stdout);
+    });
+    Watch.start(20);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    W.reset();
+}
+
+// Reads lines from a process's standard output within a bounded time.
+bool WaitForLine(QProcess& P, const std::string& Prefix, std::string& Line, int TimeoutMs)
+{
+    QDeadlineTimer Deadline(TimeoutMs);
+    while (!Deadline.hasExpired()) {
+        while (P.canReadLine()) {
+            Line = P.readLine().trimmed().toStdString();
+            if (Line.rfind(Prefix, 0) == 0)
+                return true;
+        }
+        if (P.state() == QProcess::NotRunning)
+            return false;
+        P.waitForReadyRead(static_cast<int>(std::max<qint64>(1, Deadline.remainingTime())));
+    }
+    return false;
+}
+
+class RealRun : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (QProcess* P : {&Child, &Xvfb}) {
+            if (P->state() == QProcess::NotRunning)
+                continue;
+            P->terminate();
+            if (!P->waitForFinished(5000)) {
+                P->kill();
+                P->waitForFinished(5000);
+            }
+        }
+        Sim.Stop();
+    }
+
+    // Runs Program with Args on the test's display; true when it ended well.
+    bool RunOnDisplay(const QString& Program, const QStringList& Args)
+    {
+        QProcess P;
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert("DISPLAY", Display);
+        P.setProcessEnvironment(Env);
+        P.start(Program, Args);
+        return P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit &&
+               P.exitCode() == 0;
+    }
+
+    std::string SimValue(const std::string& Name)
+    {
+        const std::string Reply = Sim.Command("get " + Name + "[" + std::to_string(Room) + "]");
+        return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
+    }
+
+    TTestRegistry Registry;
+    TSimProcess Sim;
+    QProcess Xvfb;
+    QProcess Child;
+    QString Display;
+};
+
+TEST_F(RealRun, PollsOnARealDisplayAndAClickSwitchesTheLight)
+{
+    const QString XvfbPath = QStandardPaths::findExecutable("Xvfb");
+    const QString XdotoolPath = QStandardPaths::findExecutable("xdotool");
+    if (XvfbPath.isEmpty() || XdotoolPath.isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool for a real X display and its input; "
+                        "scripts/setup installs both";
+
+    // The server picks a free display number and writes it to its output.
+    Xvfb.start(XvfbPath, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    std::string Number;
+    ASSERT_TRUE(WaitForLine(Xvfb, "", Number, 20000) && !Number.empty())
+        << "Xvfb gave no display number: " << Xvfb.readAllStandardError().toStdString();
+    Display = QString::fromStdString(":" + Number);
+
+    ASSERT_TRUE(Sim.Start()) << Sim.Error();
+    ASSERT_EQ(Sim.Command("password secret"), "ok password set");
+    char Values[512];
+    std::snprintf(Values, sizeof Values,
+                  "\"UserName\"=\"Room 12\"\r\n\"RoomIndex\"=dword:%08x\r\n"
+                  "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
+                  "\"LightCount\"=dword:00000004\r\n"
+                  "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n\"EthernetAdapterID\"=\"lo\"\r\n",
+                  Room, Sim.Station(), Sim.Port());
+    Registry.Write(Values);
+
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(ChildVariable, "1");
+    Env.insert("DISPLAY", Display);
+    Env.insert("QT_QPA_PLATFORM", "xcb");
+    Env.insert("XDG_CONFIG_HOME", QString::fromStdString(Registry.Folder()));
+    // In a sanitizer build: the session bus library that the X platform of Qt
+    // loads keeps a buffer to the end; that is not the panel's leak.
+    const QString Suppressions = QString::fromStdString(Registry.Folder()) + "/lsan.supp";
+    QFile Supp(Suppressions);
+    ASSERT_TRUE(Supp.open(QIODevice::WriteOnly));
+    Supp.write("leak:libdbus-1.so\n");
+    Supp.close();
+    Env.insert("LSAN_OPTIONS", "suppressions=" + Suppressions);
+    Child.setProcessEnvironment(Env);
+    Child.setProcessChannelMode(QProcess::SeparateChannels);
+    Child.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_also_run_disabled_tests", "--gtest_filter=RealRunChild.DISABLED_RunsTheWindow"});
+
+    std::string Ready;
+    ASSERT_TRUE(WaitForLine(Child, "POLLING", Ready, 30000))
+        << "the window did not reach polling: " << Child.readAllStandardError().toStdString();
+    int X = 0;
+    int Y = 0;
+    ASSERT_EQ(std::sscanf(Ready.c_str(), "POLLING %d %d", &X, &Y), 2) << Ready;
+
+    const std::string Before = SimValue("room_light_0");
+    const std::string After = Before == "0" ? "1" : "0";
+    ASSERT_TRUE(RunOnDisplay(XdotoolPath,
+                             {"mousemove", QString::number(X), QString::number(Y), "click", "1"}));
+    // The change goes out at the next 100 ms tick; a real run has real time.
+    QDeadlineTimer Deadline(10000);
+    std::string Now = SimValue("room_light_0");
+    while (Now != After && !Deadline.hasExpired()) {
+        QThread::msleep(20);
+        Now = SimValue("room_light_0");
+    }
+    EXPECT_EQ(Now, After);
+
+    const QString Shot = QString(QUILLORY_BINARY_DIR) + "/panel-real-run.png";
+    const QString Import = QStandardPaths::findExecutable("import");
+    if (!Import.isEmpty())
+        EXPECT_TRUE(RunOnDisplay(Import, {"-window", "root", Shot}));
+    else
+        std::cout << "no screenshot: imagemagick's import is missing\n";
+
+    Child.write("quit\n");
+    ASSERT_TRUE(Child.waitForFinished(20000));
+    EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Child.exitCode(), 0) << Child.readAllStandardOutput().toStdString()
+                                   << Child.readAllStandardError().toStdString();
+    // Its shutdown saved the window's own settings.
+    EXPECT_NE(Registry.Read().find("\"Left\"=dword:"), std::string::npos) << Registry.Read();
+}
+
+} // namespace

@@ -1,0 +1,637 @@
+// The connection state machine and the polling against tavix-sim on
+// loopback, on the test clock: the walk through the check list, the failures
+// of each step and the hold before the next walk, the spacing of the steps,
+// the health check, and a user's change on its way to the controller and back.
+
+#include "PanelFixture.h"
+
+#include "FakeClock.h"
+#include "SimProcess.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Room = 1;
+
+// The window with its check list observed: every call of DrawStatus is
+// recorded with the state it saw, and a test may act at that moment.
+class TRecordingWindow : public TfmMainBlack
+{
+public:
+    struct TCall
+    {
+        uint8_t State;
+        bool Error;
+        bool operator==(const TCall&) const = default;
+    };
+
+    void DrawStatus(bool Error) override
+    {
+        Calls.push_back({State, Error});
+        if (OnDrawStatus)
+            OnDrawStatus(State, Error);
+        TfmMainBlack::DrawStatus(Error);
+    }
+
+    std::vector<TCall> Calls;
+    std::function<void(uint8_t State, bool Error)> OnDrawStatus;
+};
+
+using TCalls = std::vector<TRecordingWindow::TCall>;
+
+// The states the walk draws, from its start to polling.
+const TCalls FullWalk = {{1, false}, {2, false}, {3, false}, {4, false}, {5, false},
+                         {6, false}, {8, false}, {7, false}, {10, false}};
+
+std::string WriteFile(const QTemporaryDir& Dir, const std::string& Name, const std::string& Text)
+{
+    const std::string Path = Dir.path().toStdString() + "/" + Name;
+    QFile F(QString::fromStdString(Path));
+    if (F.open(QIODevice::WriteOnly))
+        F.write(Text.data(), static_cast<qint64>(Text.size()));
+    return Path;
+}
+
+class StateMachine : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        W.reset();
+        Sim.Stop();
+    }
+
+    // Starts the simulator and writes the settings that lead to it.
+    void StartSim(const std::vector<std::string>& Args = {}, const std::string& Extra = "")
+    {
+        ASSERT_TRUE(Sim.Start(Args)) << Sim.Error();
+        ASSERT_EQ(Sim.Command("password secret"), "ok password set");
+        WriteSettings(Extra);
+    }
+
+    void WriteSettings(const std::string& Extra = "", const std::string& Adapter = "lo")
+    {
+        char Values[512];
+        std::snprintf(Values, sizeof Values,
+                      "\"UserName\"=\"Room 12\"\r\n\"RoomIndex\"=dword:%08x\r\n"
+                      "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
+                      "\"LightCount\"=dword:00000004\r\n"
+                      "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n"
+                      "\"EthernetAdapterID\"=\"%s\"\r\n",
+                      Room, Sim.Station(), Sim.Port(), Adapter.c_str());
+        Registry.Write(Values + Extra);
+    }
+
+    // The window as the start-up timer leaves it, with its timers held: the
+    // tests run the update timer's handler themselves.
+    void CreateWindow()
+    {
+        W = TfmMainBlack::New<TRecordingWindow>();
+        GiveButtonsMasks(*W);
+        W->Show();
+        W->timStartupTimer(W->timStartup.get());
+        W->timUpdate->SetEnabled(false);
+        W->timPresence->SetEnabled(false);
+        W->Calls.clear();
+    }
+
+    void Step() { W->timUpdateTimer(W->timUpdate.get()); }
+
+    // Runs the update timer at the tick LastStepTick + Ms; true when a step
+    // started then.
+    bool StepAfter(uint32_t Ms)
+    {
+        const uint32_t At = W->LastStepTick + Ms;
+        Clock.Now = At;
+        Step();
+        return W->LastStepTick == At;
+    }
+
+    void ReachPolling()
+    {
+        Step();
+        ASSERT_EQ(W->Calls, FullWalk);
+        ASSERT_EQ(W->State, 10);
+        W->Calls.clear();
+    }
+
+    std::string SimValue(const std::string& Name)
+    {
+        const std::string Reply = Sim.Command("get " + Name + "[" + std::to_string(Room) + "]");
+        return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
+    }
+
+    // How many requests of a command the simulator served since the log was
+    // cleared.
+    int Served(uint8_t Command)
+    {
+        char Code[8];
+        std::snprintf(Code, sizeof Code, ":%02X", Command);
+        const std::string Log = Sim.Command("log");
+        int N = 0;
+        for (size_t At = Log.find(Code); At != std::string::npos; At = Log.find(Code, At + 1))
+            ++N;
+        return N;
+    }
+
+    TTavixVar* Bound(int Position) { return W->GadgetVars->Items(Position)->BoundVar; }
+
+    TTestRegistry Registry;
+    TFakeClock Clock{100000};
+    TSimProcess Sim;
+    TMainWindowPtr<TRecordingWindow> W;
+};
+
+TEST_F(StateMachine, OneStepWalksTheCheckListIntoPollingAndChecksTheControllerAtOnce)
+{
+    StartSim();
+    CreateWindow();
+    const uint32_t Start = Clock.Now;
+    Step();
+    EXPECT_EQ(W->Calls, FullWalk);
+    EXPECT_EQ(W->State, 10);
+    EXPECT_FALSE(W->Busy);
+    EXPECT_EQ(W->LastStepTick, Start);
+    // The health check ran in the same step, timed by its start.
+    EXPECT_EQ(W->LastCheckTick, Start);
+    EXPECT_EQ(W->FailCount, 0);
+
+    // The controller program declares every room variable.
+    for (int P = 0; P < W->GadgetVars->Count(); ++P)
+        EXPECT_NE(Bound(P), nullptr) << W->GadgetVars->Items(P)->Name;
+    EXPECT_EQ(Bound(26)->GetAddress(),
+              Bound(26)->Address + Bound(26)->Offset + Room * Bound(26)->ElementSize);
+    // The read brought the controller's values, and the refresh enabled the
+    // buttons of a room that is on.
+    EXPECT_EQ(Bound(26)->Value.ToString(), SimValue("room_setpoint"));
+    EXPECT_EQ(Bound(25)->Value.ToString(), SimValue("room_temperature"));
+    EXPECT_TRUE(W->btnUp->Enabled());
+    EXPECT_TRUE(W->btnLights3->Enabled());
+    EXPECT_EQ(W->Communicator->TargetIP, "127.0.0.1");
+}
+
+TEST_F(StateMachine, EachFailedStepIsShownInItsStateAndRetriedAfterTheHold)
+{
+    QTemporaryDir Dir;
+    const std::string BadText =
+        WriteFile(Dir, "bad.alc", ";CPU Tavix-2 x\nthis is no allocation line at all\n");
+
+    struct TCase
+    {
+        const char* Name;
+        uint8_t FailsIn;
+        std::vector<std::string> SimArgs;
+        // Makes the fault once the simulator runs; undoes it.
+        std::function<void()> Arrange;
+        std::function<void()> Repair;
+    };
+    const std::vector<TCase> Cases = {
+        {"no settings",
+         2,
+         {},
+         [&] { QFile::remove(QString::fromStdString(Registry.FileName())); },
+         [&] { WriteSettings(); }},
+        // As the options dialog would choose it.
+        {"no adapter",
+         3,
+         {},
+         [&] { W->SetEthernetAdapterID("no-such-adapter9"); },
+         [&] { W->SetEthernetAdapterID("lo"); }},
+        {"no controller",
+         4,
+         {},
+         [&] { Sim.Command("no-reply on"); },
+         [&] { Sim.Command("no-reply off"); }},
+        // The controller answers its ping and then no more: its code header,
+        // and so its program, cannot be read.
+        {"no program",
+         5,
+         {},
+         [&] {
+             W->OnDrawStatus = [&](uint8_t State, bool Error) {
+                 if (State == 5 && !Error)
+                     Sim.Command("no-reply on");
+             };
+         },
+         [&] {
+             W->OnDrawStatus = nullptr;
+             Sim.Command("no-reply off");
+         }},
+        {"bad allocation text", 6, {"--alc", BadText}, nullptr, nullptr},
+        {"stopped", 8, {}, [&] { Sim.Command("stop"); }, [&] { Sim.Command("run"); }},
+        {"wrong password",
+         7,
+         {},
+         [&] { Sim.Command("password other"); },
+         [&] { Sim.Command("password secret"); }},
+    };
+
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        StartSim(C.SimArgs);
+        CreateWindow();
+        if (C.Arrange)
+            C.Arrange();
+
+        const uint32_t FailedStepStart = Clock.Now;
+        Step();
+        ASSERT_FALSE(W->Calls.empty());
+        // The failing state is the last one drawn, with its error.
+        EXPECT_EQ(W->Calls.back(), (TRecordingWindow::TCall{C.FailsIn, true}));
+        EXPECT_EQ(W->State, 12);
+        EXPECT_FALSE(W->Busy);
+        EXPECT_EQ(W->LastCheckTick, 0u);
+
+        // Held for 4000 ms from the start of the step that failed, however
+        // long that step waited for replies.
+        W->Calls.clear();
+        Clock.Now = FailedStepStart + 3999;
+        Step();
+        EXPECT_TRUE(W->Calls.empty());
+        EXPECT_EQ(W->State, 12);
+
+        if (C.Repair)
+            C.Repair();
+        Clock.Now = FailedStepStart + 4000;
+        Step();
+        EXPECT_EQ(W->LastStepTick, FailedStepStart + 4000);
+        if (C.Repair) {
+            EXPECT_EQ(W->Calls, FullWalk);
+            EXPECT_EQ(W->State, 10);
+        } else {
+            EXPECT_EQ(W->Calls.front(), (TRecordingWindow::TCall{1, false}));
+            EXPECT_EQ(W->Calls.back(), (TRecordingWindow::TCall{C.FailsIn, true}));
+        }
+        W.reset();
+        Sim.Stop();
+    }
+}
+
+TEST_F(StateMachine, AStaticAddressWithAMissingValueShowsNoFailedRow)
+{
+    StartSim();
+    Registry.Write("\"RoomIndex\"=dword:00000001\r\n\"TavixNad\"=dword:00000002\r\n"
+                   "\"Password\"=\"secret\"\r\n\"LightCount\"=dword:00000004\r\n"
+                   "\"TavixStaticIP\"=\"127.0.0.1:" +
+                   std::to_string(Sim.Port()) + "\"\r\n");
+    CreateWindow();
+    Step();
+    // Reading the static address restarts the walk while the settings step
+    // still runs, so its failure is reported for state 1, which has no row.
+    EXPECT_EQ(W->Calls, (TCalls{{1, false}, {2, false}, {1, true}}));
+    EXPECT_EQ(W->State, 12);
+}
+
+TEST_F(StateMachine, FiveFailedReadsInARowRestartTheWalkAfterTheHold)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    ASSERT_EQ(Sim.Command("no-reply on"), "ok");
+    for (int Fail = 1; Fail <= 4; ++Fail) {
+        ASSERT_TRUE(StepAfter(1000));
+        EXPECT_EQ(W->FailCount, Fail);
+        EXPECT_EQ(W->State, 10);
+        EXPECT_TRUE(W->Calls.empty());
+    }
+    const uint32_t FifthStart = W->LastStepTick + 1000;
+    ASSERT_TRUE(StepAfter(1000));
+    // Polling has no row: the list is drawn with none failed.
+    EXPECT_EQ(W->Calls, (TCalls{{10, true}}));
+    EXPECT_EQ(W->State, 12);
+    EXPECT_EQ(W->FailCount, 0);
+
+    Sim.Command("no-reply off");
+    W->Calls.clear();
+    Clock.Now = FifthStart + 3999;
+    Step();
+    EXPECT_TRUE(W->Calls.empty());
+    Clock.Now = FifthStart + 4000;
+    Step();
+    EXPECT_EQ(W->Calls, FullWalk);
+}
+
+TEST_F(StateMachine, ASuccessfulReadEndsARunOfFailures)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    for (int I = 0; I < 4; ++I) {
+        Sim.Command("no-reply on");
+        ASSERT_TRUE(StepAfter(1000));
+    }
+    EXPECT_EQ(W->FailCount, 4);
+    Sim.Command("no-reply off");
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(W->FailCount, 0);
+    EXPECT_EQ(W->State, 10);
+}
+
+TEST_F(StateMachine, TheHealthCheckRestartsAChangedOrStoppedControllerWithoutTheHold)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    const uint32_t OldProgram = W->Communicator->ProgramId;
+
+    ASSERT_EQ(Sim.Command("program-id 77").rfind("ok", 0), 0u);
+    // Ten seconds after the last check, not before.
+    for (int S = 1; S <= 10; ++S) {
+        ASSERT_TRUE(StepAfter(1000));
+        ASSERT_EQ(W->State, 10) << "second " << S;
+    }
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(W->State, 1);
+    EXPECT_TRUE(W->Calls.empty());
+
+    // The next step comes after the usual second and downloads again.
+    EXPECT_FALSE(StepAfter(999));
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(W->Calls, FullWalk);
+    EXPECT_EQ(W->Communicator->ProgramId, 77u);
+    EXPECT_NE(OldProgram, 77u);
+
+    // A restart by the health check keeps the time of that check: the next
+    // one is due ten seconds after it, nine after the new walk.
+    W->Calls.clear();
+    Sim.Command("stop");
+    for (int S = 1; S <= 9; ++S) {
+        ASSERT_TRUE(StepAfter(1000));
+        ASSERT_EQ(W->State, 10) << "second " << S;
+    }
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(W->State, 1);
+    EXPECT_TRUE(W->Calls.empty());
+}
+
+TEST_F(StateMachine, StepsComeOnceASecondAndAtOnceForAPendingWrite)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    EXPECT_FALSE(StepAfter(999));
+    EXPECT_TRUE(StepAfter(1000));
+
+    const uint32_t Last = W->LastStepTick;
+    Clock.Now = Last + 100;
+    W->btnLights0mousedown(W->btnLights0, mbLeft, 0, 0, 0);
+    Step();
+    EXPECT_EQ(W->LastStepTick, Last + 100);
+    EXPECT_FALSE(W->WritePending);
+
+    // A step in progress keeps the timer out.
+    W->Busy = true;
+    Clock.Now = W->LastStepTick + 5000;
+    const uint32_t Before = W->LastStepTick;
+    Step();
+    EXPECT_EQ(W->LastStepTick, Before);
+    W->Busy = false;
+}
+
+TEST_F(StateMachine, AWrapOfTheTickCountNeitherDelaysNorHurriesAStep)
+{
+    StartSim();
+    Clock.Now = 0xFFFFFFFFu - 1500;
+    CreateWindow();
+    ReachPolling();
+    ASSERT_TRUE(StepAfter(1000));
+    // The next second lies beyond the wrap.
+    const uint32_t Last = W->LastStepTick;
+    Clock.Now = Last + 999;
+    ASSERT_LT(Clock.Now, Last);
+    Step();
+    EXPECT_EQ(W->LastStepTick, Last);
+    Clock.Now = Last + 1000;
+    Step();
+    EXPECT_EQ(W->LastStepTick, Last + 1000);
+
+    // So does the hold after a failure.
+    Sim.Command("no-reply on");
+    W->FailCount = 4;
+    ASSERT_TRUE(StepAfter(1000));
+    ASSERT_EQ(W->State, 12);
+    Sim.Command("no-reply off");
+    const uint32_t Failed = W->LastStepTick;
+    Clock.Now = Failed + 3999;
+    Step();
+    EXPECT_EQ(W->State, 12);
+    Clock.Now = Failed + 4000;
+    Step();
+    EXPECT_EQ(W->State, 10);
+}
+
+TEST_F(StateMachine, ALightPressedReachesTheControllerAndComesBack)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    const std::string Before = SimValue("room_light_0");
+    const std::string After = Before == "0" ? "1" : "0";
+
+    const QPoint At = Centre(*W->btnLights0);
+    Click(*W, At.x(), At.y());
+    ASSERT_TRUE(W->WritePending);
+    Sim.Command("log clear");
+    ASSERT_TRUE(StepAfter(100));
+    EXPECT_EQ(Served(0x34), 1);
+    EXPECT_EQ(SimValue("room_light_0"), After);
+    EXPECT_EQ(Bound(21)->Value.ToString(), After);
+    EXPECT_FALSE(Bound(21)->Changed);
+
+    // Two presses before the step give one write, of the last value.
+    Click(*W, At.x(), At.y());
+    Click(*W, At.x(), At.y());
+    Sim.Command("log clear");
+    ASSERT_TRUE(StepAfter(100));
+    EXPECT_EQ(Served(0x34), 1);
+    EXPECT_EQ(SimValue("room_light_0"), After);
+
+    // A step without a change writes nothing.
+    Sim.Command("log clear");
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(Served(0x34), 0);
+    EXPECT_EQ(Served(0x33), 1);
+}
+
+TEST_F(StateMachine, ThreeQuickSetPointPressesSendTheirSum)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    ASSERT_EQ(Sim.Command("set room_setpoint[1] 215"), "ok");
+    ASSERT_TRUE(StepAfter(1000));
+    ASSERT_EQ(Bound(26)->Value.ToInt32(), 215);
+
+    const QPoint Up = Centre(*W->btnUp);
+    for (int I = 0; I < 3; ++I)
+        Click(*W, Up.x(), Up.y() - 10);
+    Sim.Command("log clear");
+    ASSERT_TRUE(StepAfter(100));
+    EXPECT_EQ(Served(0x34), 1);
+    EXPECT_EQ(SimValue("room_setpoint"), "230");
+}
+
+TEST_F(StateMachine, APressOutsidePollingIsDropped)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    const std::string Before = SimValue("room_light_1");
+    Sim.Command("no-reply on");
+    W->FailCount = 4;
+    ASSERT_TRUE(StepAfter(1000));
+    ASSERT_EQ(W->State, 12);
+    Sim.Command("no-reply off");
+
+    W->btnLights0mousedown(W->btnLights1, mbLeft, 0, 0, 0);
+    Key(*W, Qt::Key_Space);
+    EXPECT_FALSE(W->WritePending);
+    Sim.Command("log clear");
+    ASSERT_TRUE(StepAfter(4000));
+    ASSERT_EQ(W->State, 10);
+    EXPECT_EQ(Served(0x34), 0);
+    EXPECT_EQ(SimValue("room_light_1"), Before);
+}
+
+// The exchanges of a step pump messages, so presses arrive in the middle of
+// them. One posted before the step is delivered by its first pumping: inside
+// the write's wait when a change is pending, else inside the read's.
+TEST_F(StateMachine, APressDuringAnExchangeKeepsItsValueAndGoesOutWithTheNextStep)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    for (const bool DuringWrite : {true, false}) {
+        SCOPED_TRACE(DuringWrite ? "during the write" : "during the read");
+        const std::string Light1 = SimValue("room_light_1");
+        const std::string Pressed = Light1 == "0" ? "1" : "0";
+        if (DuringWrite)
+            W->btnLights0mousedown(W->btnLights0, mbLeft, 0, 0, 0);
+
+        const QPoint At = Centre(*W->btnLights1);
+        QWidget* Widget = W->Widget();
+        QCoreApplication::postEvent(Widget, new QMouseEvent(QEvent::MouseButtonPress, QPointF(At),
+                                                            Widget->mapToGlobal(QPointF(At)),
+                                                            Qt::LeftButton, Qt::LeftButton,
+                                                            Qt::NoModifier));
+        QCoreApplication::postEvent(Widget,
+                                    new QMouseEvent(QEvent::MouseButtonRelease, QPointF(At),
+                                                    Widget->mapToGlobal(QPointF(At)),
+                                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        ASSERT_TRUE(StepAfter(DuringWrite ? 100 : 1000));
+        EXPECT_TRUE(W->WritePending);
+        EXPECT_TRUE(Bound(22)->Changed);
+        EXPECT_EQ(Bound(22)->Value.ToString(), Pressed);
+        EXPECT_EQ(SimValue("room_light_1"), Light1);
+
+        ASSERT_TRUE(StepAfter(100));
+        EXPECT_FALSE(W->WritePending);
+        EXPECT_EQ(SimValue("room_light_1"), Pressed);
+        EXPECT_EQ(Bound(22)->Value.ToString(), Pressed);
+    }
+}
+
+TEST_F(StateMachine, PresenceIsWrittenOnlyWhenTheMouseMoved)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    QCursor::setPos(W->LastCursorX + 40, W->LastCursorY + 30);
+    W->timPresenceTimer(W->timPresence.get());
+    ASSERT_TRUE(W->WritePending);
+    Sim.Command("log clear");
+    ASSERT_TRUE(StepAfter(100));
+    EXPECT_EQ(Served(0x34), 1);
+
+    W->timPresenceTimer(W->timPresence.get());
+    EXPECT_FALSE(W->WritePending);
+    Sim.Command("log clear");
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(Served(0x34), 0);
+}
+
+TEST_F(StateMachine, OptionsAcceptedInTheDialogAreWrittenInTheNextStep)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    const int Preset = std::stoi(SimValue("fc_max_timer.pt"));
+    W->MaxFanTime = Preset + 60;
+    W->State = 9;
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(W->State, 10);
+    EXPECT_EQ(SimValue("fc_max_timer.pt"), std::to_string(Preset + 60));
+    EXPECT_EQ(W->MaxFanTime, Preset + 60);
+
+    // Later the controller's values win again.
+    Sim.Command("set fc_max_timer.pt[1] " + std::to_string(Preset));
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(W->MaxFanTime, Preset);
+}
+
+TEST_F(StateMachine, OnlyExactNamesOfGlobalVariablesWithTheRoomsElementAreBound)
+{
+    QTemporaryDir Dir;
+    const std::string Alc =
+        WriteFile(Dir, "room.alc",
+                  ";CPU Tavix-2 x\n"
+                  "0100 x 8 0 2 global int room_setpoint set point of every room\n"
+                  "0120 x 8 0 1 global bit Room_Light_0 another letter case\n"
+                  "0130 x 1 0 1 global bit room_light_1 room 1 has no element here\n"
+                  "0140 x 8 0 1 global bit room_light_2 first of two\n"
+                  "0150 x 8 0 1 global bit room_light_2 second of two\n"
+                  "0160 x 1 0 2 global int outdoor_temperature a plain variable\n"
+                  "0170 x 8 0 1 local bit room_light_3 not visible from outside\n");
+    StartSim({"--alc", Alc});
+    CreateWindow();
+    ReachPolling();
+    EXPECT_NE(Bound(26), nullptr);
+    EXPECT_EQ(Bound(21), nullptr);
+    EXPECT_EQ(Bound(22), nullptr);
+    ASSERT_NE(Bound(23), nullptr);
+    EXPECT_EQ(Bound(23)->Address, 0x150);
+    EXPECT_EQ(Bound(23)->Index, Room);
+    ASSERT_NE(Bound(4), nullptr);
+    EXPECT_EQ(Bound(4)->Index, 0);
+    EXPECT_EQ(Bound(24), nullptr);
+    // Only what is bound has its button.
+    W->EnableButtons();
+    W->EnableLinkedButtons();
+    EXPECT_FALSE(W->btnLights0->Enabled());
+    EXPECT_TRUE(W->btnLights2->Enabled());
+}
+
+TEST_F(StateMachine, AnErrorInsideAStepIsReportedAndTheMachineGoesOn)
+{
+    StartSim();
+    CreateWindow();
+    bool Thrown = false;
+    W->OnDrawStatus = [&](uint8_t State, bool) {
+        if (State == 4 && !Thrown) {
+            Thrown = true;
+            throw Exception("the drawing failed");
+        }
+    };
+    testing::internal::CaptureStderr();
+    Step();
+    const std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(Err.find("the drawing failed"), std::string::npos) << Err;
+    EXPECT_FALSE(W->Busy);
+    EXPECT_EQ(W->State, 4);
+
+    W->Calls.clear();
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(W->Calls.back(), (TRecordingWindow::TCall{10, false}));
+    EXPECT_EQ(W->State, 10);
+}
+
+} // namespace

@@ -1,0 +1,513 @@
+// The main window without a controller: its layout, its creation, and what
+// its buttons, keys, labels, presence timer and messages do with the room
+// variables once these are bound.
+
+#include "PanelFixture.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFile>
+#include <QObject>
+#include <QUrl>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Positions in the room variable table.
+constexpr int PresencePreset = 12;
+constexpr int FanMax = 15;
+constexpr int RoomEnable = 20;
+constexpr int Light0 = 21;
+constexpr int Setpoint = 26;
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Registry.Write(ProvisionedValues(1));
+        W = TfmMainBlack::New();
+        GiveButtonsMasks(*W);
+        W->Show();
+    }
+
+    // Binds the entry at Position to a controller array of 8 elements, as a
+    // download of the allocation list does, with the room's element at Value.
+    TTavixVar* Bind(int Position, const TVariant& Value)
+    {
+        TGadgetVar* G = W->GadgetVars->Items(Position);
+        auto Var = std::make_unique<TTavixVar>(G->Name, 0x100 + 8 * Position, 4, 8, 0, scopeGlobal,
+                                               typeLong, "", Value);
+        TTavixVar* Raw = Var.get();
+        W->AllocationVars->Add(std::move(Var));
+        G->Bind(Raw);
+        return Raw;
+    }
+
+    // The window as it stands while polling.
+    void Poll()
+    {
+        W->State = 10;
+        W->EnableButtons();
+    }
+
+    TTestRegistry Registry;
+    TMainWindowPtr<TfmMainBlack> W;
+};
+
+TEST_F(MainWindow, ComponentsStandWhereTheLayoutPutsThem)
+{
+    EXPECT_EQ(W->Caption(), "Quillory Gadget Black");
+    EXPECT_EQ(W->WindowClassName(), "TfmMainBlack");
+    EXPECT_EQ(W->BorderStyle(), bsNone);
+    EXPECT_EQ(W->Width(), 638);
+    EXPECT_EQ(W->Height(), 469);
+
+    struct TExpected
+    {
+        const char* Name;
+        TRect Bounds;
+        const char* Hint;
+    };
+    // Lowest first: a later one takes the mouse where they overlap.
+    const TExpected Stack[] = {
+        {"CoolForm1", Bounds(0, 0, 638, 469), ""},
+        {"lblUser", Bounds(144, 36, 377, 29), ""},
+        {"btnPower", Bounds(491, 287, 100, 50), "Power on/off"},
+        {"btnMax", Bounds(491, 210, 100, 50), "Fan max on/off"},
+        {"btnLights3", Bounds(38, 265, 43, 28), "Light on/off"},
+        {"btnLights2", Bounds(38, 226, 43, 28), "Light on/off"},
+        {"btnLights1", Bounds(38, 186, 43, 28), "Light on/off"},
+        {"btnLights0", Bounds(38, 145, 43, 28), "Light on/off"},
+        {"btnSetup", Bounds(37, 35, 43, 28), "Setup options"},
+        {"btnExit", Bounds(554, 34, 43, 28), "Minimize to tray"},
+        {"btnUp", Bounds(490, 87, 100, 50), "Increase setpoint by 0,5 degress"},
+        {"btnDown", Bounds(490, 128, 100, 50), "Decrease setpoint by 0,5 degress"},
+        {"lblLink", Bounds(488, 408, 121, 25), ""},
+    };
+    ASSERT_EQ(W->ControlCount(), static_cast<int>(std::size(Stack)));
+    for (int I = 0; I < W->ControlCount(); ++I) {
+        const TExpected& E = Stack[I];
+        const TControl* C = W->Controls(I);
+        SCOPED_TRACE(E.Name);
+        EXPECT_EQ(C->Name(), E.Name);
+        EXPECT_EQ(C->BoundsRect(), E.Bounds);
+        EXPECT_EQ(C->Hint(), E.Hint);
+        const bool IsButton = std::string(E.Name).rfind("btn", 0) == 0;
+        EXPECT_EQ(C->ShowHint(), IsButton);
+        const bool Hand = IsButton || std::string(E.Name) == "lblLink";
+        EXPECT_EQ(C->Cursor(), Hand ? crHandPoint : crDefault);
+    }
+
+    EXPECT_EQ(W->lblUser->Font().Name(), "Arial");
+    EXPECT_EQ(W->lblUser->Font().Height(), -19);
+    EXPECT_EQ(W->lblUser->Font().Color(), clMedGray);
+    EXPECT_EQ(W->lblUser->Alignment(), taCenter);
+    EXPECT_TRUE(W->lblUser->Transparent());
+    EXPECT_TRUE(W->lblLink->Transparent());
+    EXPECT_EQ(W->lblLink->Caption(), "");
+    // The stored caption gives way to the user name of the settings.
+    EXPECT_EQ(W->lblUser->Caption(), "Room 12");
+
+    EXPECT_EQ(W->timStartup->Interval(), 100u);
+    EXPECT_EQ(W->timUpdate->Interval(), 100u);
+    EXPECT_EQ(W->timPresence->Interval(), 10000u);
+}
+
+TEST_F(MainWindow, CreationLeavesTheControlsOffAndOnlyTheStartupTimerRunning)
+{
+    for (const TvylPNGButton* B : {W->btnUp, W->btnDown, W->btnMax, W->btnPower, W->btnLights0,
+                                   W->btnLights1, W->btnLights2, W->btnLights3})
+        EXPECT_FALSE(B->Enabled()) << B->Name();
+    EXPECT_TRUE(W->btnSetup->Enabled());
+    EXPECT_TRUE(W->btnExit->Enabled());
+    EXPECT_EQ(W->State, 0);
+    EXPECT_TRUE(W->timStartup->Enabled());
+    EXPECT_FALSE(W->timUpdate->Enabled());
+    EXPECT_FALSE(W->timPresence->Enabled());
+    EXPECT_EQ(W->PresenceTime, 15);
+    EXPECT_EQ(W->MaxFanTime, 15);
+    EXPECT_EQ(W->FanSpeedLimit, 3);
+    EXPECT_TRUE(W->BioOffsetEnable);
+
+    W->timStartupTimer(W->timStartup.get());
+    EXPECT_EQ(W->State, 1);
+    EXPECT_FALSE(W->timStartup->Enabled());
+    EXPECT_TRUE(W->timUpdate->Enabled());
+    EXPECT_TRUE(W->timPresence->Enabled());
+}
+
+// A window whose table has other entries, as the compact window's has: its
+// creation must reach the derived routine, which a constructor could not.
+class TOtherTableWindow : public TfmMainBlack
+{
+public:
+    void RegisterGadgetVars() override
+    {
+        GadgetVars->Clear();
+        GadgetVars->Add(std::make_unique<TGadgetVar>("outdoor_temperature", -1));
+        GadgetVars->Add(std::make_unique<TGadgetVar>("room_setpoint", RoomIndex));
+    }
+};
+
+TEST_F(MainWindow, CreationRunsTheRoutinesOfADerivedWindow)
+{
+    auto Other = TfmMainBlack::New<TOtherTableWindow>();
+    ASSERT_EQ(Other->GadgetVars->Count(), 2);
+    EXPECT_EQ(Other->GadgetVars->Items(1)->Index, 1);
+}
+
+TEST_F(MainWindow, StateToStepNamesTheCheckListRows)
+{
+    const int Rows[13] = {0, 0, 1, 2, 3, 4, 5, 7, 6, 0, 0, 0, 0};
+    for (int S = 0; S <= 12; ++S)
+        EXPECT_EQ(TfmMainBlack::StateToStep(static_cast<uint8_t>(S)), Rows[S]) << "state " << S;
+    EXPECT_EQ(TfmMainBlack::StateToStep(200), 0);
+}
+
+TEST_F(MainWindow, ChangesAreTakenOnlyWhilePolling)
+{
+    TTavixVar* Light = Bind(Light0, TVariant(static_cast<int32_t>(0)));
+    for (int S = 0; S <= 12; ++S) {
+        SCOPED_TRACE("state " + std::to_string(S));
+        W->State = static_cast<uint8_t>(S);
+        W->WritePending = false;
+        Light->Changed = false;
+        Light->Value = TVariant(static_cast<int32_t>(0));
+        W->btnLights0mousedown(W->btnLights0, mbLeft, 0, 0, 0);
+        const bool Taken = S == 9 || S == 10;
+        EXPECT_EQ(W->WritePending, Taken);
+        EXPECT_EQ(Light->Changed, Taken);
+        EXPECT_EQ(Light->Value, TVariant(static_cast<int32_t>(Taken ? 1 : 0)));
+    }
+}
+
+TEST_F(MainWindow, ASwitchTogglesBetweenZeroAndOne)
+{
+    struct TCase
+    {
+        TVariant Before;
+        int32_t After;
+    };
+    const TCase Cases[] = {
+        {TVariant(static_cast<int32_t>(0)), 1},
+        {TVariant(static_cast<uint8_t>(0)), 1},
+        {TVariant(static_cast<int32_t>(1)), 0},
+        {TVariant(static_cast<int32_t>(2)), 0},
+        {TVariant(0.5), 0},
+        {TVariant(static_cast<int32_t>(-1)), 0},
+    };
+    Poll();
+    TTavixVar* Max = Bind(FanMax, TVariant());
+    TTavixVar* Power = Bind(RoomEnable, TVariant());
+    TTavixVar* Lights[4];
+    for (int N = 0; N < 4; ++N)
+        Lights[N] = Bind(Light0 + N, TVariant());
+    struct TSwitch
+    {
+        const char* Name;
+        TTavixVar* Var;
+        std::function<void()> Press;
+    };
+    const TSwitch Switches[] = {
+        {"fan max", Max, [&] { W->btnMaxmousedown(W->btnMax, mbLeft, 0, 10, 10); }},
+        {"power", Power, [&] { W->btnPowermousedown(W->btnPower, mbLeft, 0, 10, 10); }},
+        {"light 0", Lights[0], [&] { W->btnLights0mousedown(W->btnLights0, mbLeft, 0, 5, 5); }},
+        {"light 3", Lights[3], [&] { W->btnLights0mousedown(W->btnLights3, mbLeft, 0, 5, 5); }},
+    };
+    for (const TSwitch& S : Switches) {
+        for (const TCase& C : Cases) {
+            SCOPED_TRACE(std::string(S.Name) + " from " + C.Before.ToString());
+            S.Var->Value = C.Before;
+            S.Var->Changed = false;
+            S.Press();
+            EXPECT_TRUE(S.Var->Changed);
+            EXPECT_EQ(S.Var->Value.Type(), TVarType::Int32);
+            EXPECT_EQ(S.Var->Value, TVariant(C.After));
+        }
+    }
+    // Each light button reaches its own light only.
+    EXPECT_EQ(Lights[1]->Changed || Lights[2]->Changed, false);
+}
+
+TEST_F(MainWindow, SetPointStepsByHalfADegreeAndPressesAccumulate)
+{
+    Poll();
+    TTavixVar* Set = Bind(Setpoint, TVariant(static_cast<int32_t>(215)));
+    W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
+    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(220)));
+    W->btnDownmousedown(W->btnDown, mbLeft, 0, 0, 0);
+    W->btnDownmousedown(W->btnDown, mbLeft, 0, 0, 0);
+    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(210)));
+
+    Set->Value = TVariant(static_cast<int32_t>(215));
+    for (int I = 0; I < 3; ++I)
+        W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
+    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(230)));
+    EXPECT_TRUE(W->WritePending);
+
+    // No limit either way; a real value is rounded first.
+    Set->Value = TVariant(static_cast<int32_t>(0));
+    W->btnDownmousedown(W->btnDown, mbLeft, 0, 0, 0);
+    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(-5)));
+    Set->Value = TVariant(21.5);
+    W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
+    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(27)));
+
+    // A value that is no 32-bit number is left alone rather than crashing the
+    // input handler.
+    Set->Value = TVariant(1e12);
+    Set->Changed = false;
+    W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
+    EXPECT_FALSE(Set->Changed);
+}
+
+TEST_F(MainWindow, UnboundPositionsIgnoreTheirControls)
+{
+    Poll();
+    W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
+    W->btnLights0mousedown(W->btnLights2, mbLeft, 0, 0, 0);
+    W->btnPowermousedown(W->btnPower, mbLeft, 0, 0, 0);
+    W->btnMaxmousedown(W->btnMax, mbLeft, 0, 0, 0);
+    // A sender that is no light button reaches no light.
+    TTavixVar* Light = Bind(Light0, TVariant(static_cast<int32_t>(0)));
+    W->btnLights0mousedown(W->btnPower, mbLeft, 0, 0, 0);
+    EXPECT_FALSE(Light->Changed);
+    EXPECT_FALSE(W->WritePending);
+}
+
+TEST_F(MainWindow, APressCountsOnlyOnTheButtonsMask)
+{
+    Poll();
+    TTavixVar* Light = Bind(Light0, TVariant(static_cast<int32_t>(0)));
+    const TControl& B = *W->btnLights0; // 38, 145; shape from (4, 4) to (38, 23)
+
+    Click(*W, B.Left() + 2, B.Top() + 2); // inside the rectangle, beside the shape
+    EXPECT_FALSE(Light->Changed);
+    Click(*W, B.Left() + 20, B.Top() + 12);
+    EXPECT_EQ(Light->Value, TVariant(static_cast<int32_t>(1)));
+    Click(*W, B.Left() + 20, B.Top() + 12, Qt::RightButton);
+    EXPECT_EQ(Light->Value, TVariant(static_cast<int32_t>(0)));
+    Click(*W, B.Left() + 20, B.Top() + 12, Qt::MiddleButton);
+    EXPECT_EQ(Light->Value, TVariant(static_cast<int32_t>(1)));
+}
+
+TEST_F(MainWindow, HiddenAndDisabledButtonsTakeNoPress)
+{
+    Poll();
+    TTavixVar* Light = Bind(Light0 + 3, TVariant(static_cast<int32_t>(0)));
+    const QPoint At = Centre(*W->btnLights3);
+    W->SetLightCount(2);
+    Click(*W, At.x(), At.y());
+    EXPECT_FALSE(Light->Changed);
+
+    W->SetLightCount(4);
+    W->btnLights3->SetEnabled(false);
+    Click(*W, At.x(), At.y());
+    EXPECT_FALSE(Light->Changed);
+
+    W->btnLights3->SetEnabled(true);
+    Click(*W, At.x(), At.y());
+    EXPECT_TRUE(Light->Changed);
+}
+
+TEST_F(MainWindow, WhereUpAndDownOverlapTheDownButtonDecides)
+{
+    Poll();
+    TTavixVar* Set = Bind(Setpoint, TVariant(static_cast<int32_t>(215)));
+    // Rows 128 to 136 belong to both rectangles; the down button lies above,
+    // and its shape begins at its row 7.
+    Click(*W, 540, 130);
+    EXPECT_FALSE(Set->Changed);
+    Click(*W, 540, 136);
+    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(210)));
+    Click(*W, 540, 100);
+    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(215)));
+}
+
+TEST_F(MainWindow, KeysActThroughTheHandlersEvenOnDisabledButtons)
+{
+    Poll();
+    TTavixVar* Power = Bind(RoomEnable, TVariant(static_cast<int32_t>(1)));
+    TTavixVar* Set = Bind(Setpoint, TVariant(static_cast<int32_t>(215)));
+    W->DisableButtons();
+
+    Key(*W, Qt::Key_Space);
+    EXPECT_EQ(Power->Value, TVariant(static_cast<int32_t>(0)));
+    Key(*W, Qt::Key_Up);
+    Key(*W, Qt::Key_Up);
+    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(225)));
+    Key(*W, Qt::Key_Down);
+    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(220)));
+
+    // Other keys do nothing, and no key code is changed.
+    for (uint16_t K : {VK_RETURN, VK_LEFT, VK_RIGHT, static_cast<uint16_t>('A')}) {
+        uint16_t Code = K;
+        W->FormKeyDown(W.get(), Code, 0);
+        EXPECT_EQ(Code, K);
+    }
+    EXPECT_EQ(Power->Value, TVariant(static_cast<int32_t>(0)));
+    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(220)));
+}
+
+TEST_F(MainWindow, PresenceIsReportedOnlyWhenTheMouseMoved)
+{
+    Poll();
+    TTavixVar* Preset = Bind(PresencePreset, TVariant(static_cast<uint8_t>(0)));
+    const auto Tick = [&](QPoint At) {
+        QCursor::setPos(At);
+        Preset->Changed = false;
+        W->WritePending = false;
+        W->timPresenceTimer(W->timPresence.get());
+        return Preset->Changed;
+    };
+    // The first tick compares with (0, 0).
+    EXPECT_TRUE(Tick({300, 200}));
+    EXPECT_EQ(Preset->Value, TVariant(static_cast<uint8_t>(1)));
+    EXPECT_TRUE(W->WritePending);
+    EXPECT_EQ(W->LastCursorX, 300);
+    EXPECT_EQ(W->LastCursorY, 200);
+    EXPECT_FALSE(Tick({300, 200}));
+    EXPECT_FALSE(W->WritePending);
+    EXPECT_TRUE(Tick({300, 201}));
+    EXPECT_TRUE(Tick({299, 201}));
+    // Moved away and back between two ticks counts as not moved.
+    QCursor::setPos(10, 10);
+    EXPECT_FALSE(Tick({299, 201}));
+
+    // Before polling the position is kept, nothing else.
+    W->State = 4;
+    EXPECT_FALSE(Tick({50, 60}));
+    EXPECT_EQ(W->LastCursorX, 50);
+}
+
+TEST_F(MainWindow, ExitClosesTheWindowWhileThereIsNoTrayIcon)
+{
+    int Closes = 0;
+    W->OnClose = [&](TObject*) { ++Closes; };
+    W->TrayIconOn = true;
+    W->acExitExecute(W->btnExit);
+    EXPECT_FALSE(W->Visible());
+    EXPECT_EQ(Closes, 0);
+
+    TMessage Show{WM_SHOWMAINFORM};
+    W->WndProc(Show);
+    EXPECT_TRUE(W->Visible());
+
+    W->TrayIconOn = false;
+    // A click on the exit button's shape is how the user gets there.
+    const QPoint At = Centre(*W->btnExit);
+    Click(*W, At.x(), At.y());
+    EXPECT_FALSE(W->Visible());
+    EXPECT_EQ(Closes, 1);
+
+    TMessage Other{WM_TRAYICON};
+    W->WndProc(Other);
+    EXPECT_FALSE(W->Visible());
+    W->pmRestoreClick(nullptr);
+    EXPECT_TRUE(W->Visible());
+    W->pmCloseClick(nullptr);
+    EXPECT_FALSE(W->Visible());
+    EXPECT_EQ(Closes, 2);
+}
+
+// Takes the addresses that the window asks the desktop to open, so that no
+// browser starts.
+class TUrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    std::vector<QUrl> Urls;
+public slots:
+    void Open(const QUrl& Url) { Urls.push_back(Url); }
+};
+
+TEST_F(MainWindow, TheLinkOpensTheHomePage)
+{
+    TUrlCatcher Catcher;
+    QDesktopServices::setUrlHandler("http", &Catcher, "Open");
+    QDesktopServices::setUrlHandler("https", &Catcher, "Open");
+    const QPoint At = Centre(*W->lblLink);
+    Click(*W, At.x(), At.y());
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(Catcher.Urls.size(), 1u);
+    EXPECT_EQ(Catcher.Urls[0].toString().toStdString(), HomePageAddress);
+}
+
+TEST_F(MainWindow, TheRefreshEnablesTheButtonsByTheRoomsPower)
+{
+    W->State = 10;
+    const std::vector<const TvylPNGButton*> Eight = {W->btnUp,      W->btnDown,    W->btnMax,
+                                                     W->btnPower,   W->btnLights0, W->btnLights1,
+                                                     W->btnLights2, W->btnLights3};
+    const auto Enabled = [&] {
+        std::vector<bool> E;
+        for (const TvylPNGButton* B : Eight)
+            E.push_back(B->Enabled());
+        return E;
+    };
+    // Unbound power counts as on.
+    W->UpdateDisplay();
+    EXPECT_EQ(Enabled(), std::vector<bool>(8, true));
+
+    TTavixVar* Power = Bind(RoomEnable, TVariant(static_cast<int32_t>(0)));
+    W->UpdateDisplay();
+    EXPECT_EQ(Enabled(),
+              (std::vector<bool>{false, false, false, true, false, false, false, false}));
+    Power->Value = TVariant(0.5);
+    W->UpdateDisplay();
+    EXPECT_EQ(Enabled(), std::vector<bool>(8, true));
+}
+
+TEST_F(MainWindow, LinkedButtonsFollowWhatIsBound)
+{
+    Bind(Setpoint, TVariant());
+    Bind(Light0 + 2, TVariant());
+    W->EnableButtons();
+    W->EnableLinkedButtons();
+    EXPECT_TRUE(W->btnUp->Enabled());
+    EXPECT_TRUE(W->btnDown->Enabled());
+    EXPECT_TRUE(W->btnLights2->Enabled());
+    for (const TvylPNGButton* B :
+         {W->btnMax, W->btnPower, W->btnLights0, W->btnLights1, W->btnLights3})
+        EXPECT_FALSE(B->Enabled()) << B->Name();
+}
+
+TEST_F(MainWindow, OptionsGoToTheControllerWhereTheyDifferAndComeBackFromIt)
+{
+    TTavixVar* Presence = Bind(10, TVariant(static_cast<int32_t>(15)));
+    TTavixVar* FanTime = Bind(18, TVariant(static_cast<int32_t>(600)));
+    TTavixVar* Limit = Bind(16, TVariant(static_cast<int32_t>(3)));
+    TTavixVar* Bio = Bind(7, TVariant(static_cast<uint8_t>(0)));
+    W->State = 9;
+    W->MaxFanTime = 900;
+    EXPECT_TRUE(W->WriteOptions());
+    EXPECT_FALSE(Presence->Changed);
+    EXPECT_FALSE(Limit->Changed);
+    EXPECT_TRUE(FanTime->Changed);
+    EXPECT_EQ(FanTime->Value, TVariant(static_cast<int32_t>(900)));
+    EXPECT_TRUE(Bio->Changed);
+    EXPECT_EQ(Bio->Value.Type(), TVarType::Int8);
+    EXPECT_EQ(Bio->Value, TVariant(static_cast<int8_t>(1)));
+
+    // In state 9 the refresh keeps the dialog's values; afterwards the
+    // controller's values win.
+    Presence->Value = TVariant(static_cast<int32_t>(120));
+    W->UpdateDisplay();
+    EXPECT_EQ(W->PresenceTime, 15);
+    W->State = 10;
+    Bio->Value = TVariant(static_cast<uint8_t>(0));
+    Limit->Value = TVariant(2.0);
+    W->UpdateDisplay();
+    EXPECT_EQ(W->PresenceTime, 120);
+    EXPECT_EQ(W->MaxFanTime, 900);
+    EXPECT_EQ(W->FanSpeedLimit, 2);
+    EXPECT_FALSE(W->BioOffsetEnable);
+}
+
+} // namespace
+
+#include "fMainBlackTest.moc"
