@@ -157,10 +157,13 @@ int main(int argc, char** argv)
                 if (Channel.QuitRequested())
                     break;
             }
+            // One reply per line also for an overlong one: the error is told
+            // once, however many reads the rest of that line takes.
             if (Pending.size() > MaxLineLength) {
                 Pending.clear();
+                if (!DropLine)
+                    Reply("error line too long");
                 DropLine = true;
-                Reply("error line too long");
             }
             if (Channel.QuitRequested())
                 break;

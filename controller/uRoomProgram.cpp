@@ -497,9 +497,12 @@ void TRoomProgram::DriftOutdoor()
 
 int TRoomProgram::NextRandomStep()
 {
-    // A fixed sequence, so that two runs of the simulator drift alike.
+    // A fixed sequence, so that two runs of the simulator drift alike. The
+    // step is scaled from the whole 32 bits: folding a few top bits onto the
+    // three steps would favour one of them, and the outdoor values would
+    // slide to a bound within a day.
     FRandom = FRandom * 1664525u + 1013904223u;
-    return static_cast<int>(FRandom >> 30) % 3 - 1;
+    return static_cast<int>((static_cast<uint64_t>(FRandom) * 3) >> 32) - 1;
 }
 
 bool TRoomProgram::ReadValue(const std::string& Name, int Index, TVariant& Value,

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -316,10 +318,29 @@ TEST(TavixSimProcess, StopsOnQuitAndOnTermination)
     ASSERT_TRUE(Sim.Start()) << Sim.Error();
     EXPECT_TRUE(Sim.Stop()) << "quit ends it with status 0";
 
+    // Waited for without the quit that Stop sends first, so that a signal
+    // that is ignored does not pass for one that is handled.
+    for (const int Signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(Signal));
+        ASSERT_TRUE(Sim.Start()) << Sim.Error();
+        EXPECT_EQ(Sim.Command("help").rfind("ok ", 0), 0u);
+        ::kill(Sim.Pid(), Signal);
+        int Status = -1;
+        ASSERT_TRUE(Sim.WaitForExit(5000, Status)) << "the signal does not end it";
+        EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "status " << Status;
+        EXPECT_TRUE(Sim.Stop()) << "ended cleanly";
+    }
+}
+
+TEST(TavixSimProcess, AnOverlongControlLineGetsOneReply)
+{
+    TSimProcess Sim;
     ASSERT_TRUE(Sim.Start()) << Sim.Error();
-    EXPECT_EQ(Sim.Command("help").rfind("ok ", 0), 0u);
-    ::kill(Sim.Pid(), SIGTERM);
-    EXPECT_TRUE(Sim.Stop()) << "SIGTERM ends it cleanly";
+    // Several times the longest line it takes: read in many pieces.
+    EXPECT_EQ(Sim.Command(std::string(300 * 1024, 'x')), "error line too long");
+    EXPECT_EQ(Sim.Command("status").rfind("ok running", 0), 0u)
+        << "the reply to the next command is that command's";
+    EXPECT_TRUE(Sim.Stop());
 }
 
 TEST(TavixSimProcess, KeepsServingWhenItsInputEndsUnlessAskedToStop)

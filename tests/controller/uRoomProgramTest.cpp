@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -315,6 +316,36 @@ TEST_F(RoomProgram, OutdoorValuesDriftSlowlyWithinBounds)
     EXPECT_LE(Get("outdoor_humidity"), 100);
     EXPECT_GE(Get("outdoor_lightness"), 0);
     EXPECT_LE(Get("outdoor_lightness"), 100);
+}
+
+TEST_F(RoomProgram, OutdoorValuesWanderBothWaysAlike)
+{
+    // A day of drift steps, each value looked at after every step: a walk
+    // that favours one direction shows as many more moves that way, long
+    // before it reaches a bound.
+    const char* const Names[] = {"outdoor_temperature", "outdoor_humidity", "outdoor_lightness"};
+    constexpr int Steps = 3000;
+    double Last[3];
+    int Rises[3] = {};
+    int Falls[3] = {};
+    for (int N = 0; N < 3; ++N)
+        Last[N] = Get(Names[N]);
+    for (int Step = 0; Step < Steps; ++Step) {
+        Run(30);
+        for (int N = 0; N < 3; ++N) {
+            const double Now = Get(Names[N]);
+            Rises[N] += Now > Last[N];
+            Falls[N] += Now < Last[N];
+            Last[N] = Now;
+        }
+    }
+    for (int N = 0; N < 3; ++N) {
+        SCOPED_TRACE(Names[N]);
+        EXPECT_GT(Rises[N], Steps / 4);
+        EXPECT_GT(Falls[N], Steps / 4);
+        EXPECT_LT(std::abs(Rises[N] - Falls[N]), (Rises[N] + Falls[N]) / 10)
+            << Rises[N] << " rises, " << Falls[N] << " falls";
+    }
 }
 
 TEST_F(RoomProgram, ValuesByNameAreCheckedAgainstTheListAndTheType)
