@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Desktop.h"
 #include "Registry.h"
+#include "SysUtils.h"
 #include "uFormLayout.h"
 #include "uKelnet.h"
 #include "uZipFile.h"
@@ -579,12 +580,20 @@ void TfmMainBlack::ReadOptions()
             return nullptr;
         return &Gadget->BoundVar->Value;
     };
-    if (const TVariant* V = Differs(gvPresenceTime, TVariant(PresenceTime)))
-        PresenceTime = V->ToInt32();
-    if (const TVariant* V = Differs(gvFanMaxTime, TVariant(MaxFanTime)))
-        MaxFanTime = V->ToInt32();
-    if (const TVariant* V = Differs(gvFanLimit, TVariant(FanSpeedLimit)))
-        FanSpeedLimit = V->ToInt32();
+    // A controller value with no whole-number form (a real out of range, or
+    // not a number) leaves the option as it is; raising here would end every
+    // polling step before its button refresh and health check.
+    const auto Take = [](const TVariant* V, int32_t& Option) {
+        if (V == nullptr)
+            return;
+        try {
+            Option = V->ToInt32();
+        } catch (const EVariantError&) {
+        }
+    };
+    Take(Differs(gvPresenceTime, TVariant(PresenceTime)), PresenceTime);
+    Take(Differs(gvFanMaxTime, TVariant(MaxFanTime)), MaxFanTime);
+    Take(Differs(gvFanLimit, TVariant(FanSpeedLimit)), FanSpeedLimit);
     if (const TVariant* V =
             Differs(gvBioEnable, TVariant(static_cast<int8_t>(BioOffsetEnable ? 1 : 0))))
         BioOffsetEnable = *V > TVariant(static_cast<int32_t>(0));
@@ -814,8 +823,13 @@ bool TfmMainBlack::ReadSystemSettings()
     Answer &= ReadSetting(Reg, "TavixNad", [&] { Nad = Reg.ReadInteger("TavixNad"); });
     Answer &= ReadSetting(Reg, "Password", [&] { SetPassword(Reg.ReadString("Password")); });
     Answer &= ReadSetting(Reg, "LightCount", [&] { SetLightCount(Reg.ReadInteger("LightCount")); });
-    // Optional: without it the controller is found by broadcast.
-    ReadSetting(Reg, "TavixStaticIP", [&] { SetStaticIP(Reg.ReadString("TavixStaticIP")); });
+    // Optional: without it the controller is found by broadcast. One that is
+    // there but cannot be read fails the read like a required value, or the
+    // walk would go on with whatever controller answers a broadcast instead
+    // of the one the provisioner named.
+    if (Reg.ValueExists("TavixStaticIP") &&
+        !ReadSetting(Reg, "TavixStaticIP", [&] { SetStaticIP(Reg.ReadString("TavixStaticIP")); }))
+        Answer = false;
     return Answer;
 }
 

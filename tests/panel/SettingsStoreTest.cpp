@@ -273,6 +273,38 @@ TEST_F(SettingsStore, AValueOfAnotherTypeCountsAsMissingAndIsReportedOnceWithout
         EXPECT_FALSE(Contains(Err, Content)) << Content << " in: " << Err;
 }
 
+// The static address is optional, but one that was provisioned and cannot be
+// read must not leave the panel to take any controller that answers a
+// broadcast.
+TEST_F(SettingsStore, AStaticAddressOfAnotherTypeFailsTheRead)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::string Line;
+        bool Answer;
+        uint8_t State;
+    };
+    const TCase Cases[] = {
+        {"missing", "", true, 0},
+        {"a text", "\"TavixStaticIP\"=\"127.0.0.1:9000\"\r\n", true, 1},
+        {"a number", "\"TavixStaticIP\"=dword:7f000001\r\n", false, 0},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Registry.Write(ProvisionedValues());
+        auto W = TfmMainBlack::New();
+        Registry.Write(ProvisionedValues() + C.Line);
+        W->State = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(W->ReadSystemSettings(), C.Answer);
+        const std::string Err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(W->State, C.State);
+        EXPECT_EQ(Contains(Err, "\"TavixStaticIP\""), !C.Answer) << Err;
+        EXPECT_FALSE(Contains(Err, "7f000001")) << Err;
+    }
+}
+
 TEST_F(SettingsStore, ADamagedFileFailsTheReadAndIsNeverOverwritten)
 {
     const std::string Damaged = "Windows Registry Editor Version 5.00\r\n\r\n"

@@ -462,6 +462,29 @@ TEST_F(StateMachine, ALightPressedReachesTheControllerAndComesBack)
     EXPECT_EQ(Served(0x33), 1);
 }
 
+// The controller refuses writes once its password changed; reads go on.
+TEST_F(StateMachine, AFailedWriteIsLostAndTheSameStepsReadShowsTheControllersValue)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    const std::string Before = SimValue("room_light_2");
+    ASSERT_EQ(Sim.Command("password other"), "ok password set");
+    W->btnLights0mousedown(W->btnLights2, mbLeft, 0, 0, 0);
+    ASSERT_TRUE(W->WritePending);
+    // The exchange itself tries again for a reply; the step does not.
+    ASSERT_TRUE(StepAfter(100));
+    EXPECT_EQ(SimValue("room_light_2"), Before);
+    EXPECT_EQ(Bound(23)->Value.ToString(), Before);
+    EXPECT_FALSE(Bound(23)->Changed);
+    EXPECT_FALSE(W->WritePending);
+    EXPECT_EQ(W->State, 10);
+
+    Sim.Command("log clear");
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(Served(0x34), 0);
+}
+
 TEST_F(StateMachine, ThreeQuickSetPointPressesSendTheirSum)
 {
     StartSim();

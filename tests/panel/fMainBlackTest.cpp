@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -506,6 +507,23 @@ TEST_F(MainWindow, OptionsGoToTheControllerWhereTheyDifferAndComeBackFromIt)
     EXPECT_EQ(W->MaxFanTime, 900);
     EXPECT_EQ(W->FanSpeedLimit, 2);
     EXPECT_FALSE(W->BioOffsetEnable);
+}
+
+TEST_F(MainWindow, AnOptionWithoutAWholeNumberKeepsItsValueAndTheRefreshGoesOn)
+{
+    Bind(10, TVariant(std::nan("")));
+    Bind(16, TVariant(1e12));
+    Bind(18, TVariant(static_cast<int32_t>(300)));
+    Bind(RoomEnable, TVariant(static_cast<int32_t>(0)));
+    W->State = 10;
+    W->EnableButtons();
+    ASSERT_NO_THROW(W->UpdateDisplay());
+    EXPECT_EQ(W->PresenceTime, 15);
+    EXPECT_EQ(W->FanSpeedLimit, 3);
+    EXPECT_EQ(W->MaxFanTime, 300);
+    // The refresh reached its button step: the room is off.
+    EXPECT_FALSE(W->btnUp->Enabled());
+    EXPECT_TRUE(W->btnPower->Enabled());
 }
 
 } // namespace
