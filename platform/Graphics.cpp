@@ -247,6 +247,16 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text)
 
 void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2)
 {
+    DrawShape(TShape::Ellipse, X1, Y1, X2, Y2);
+}
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
+{
+    DrawShape(TShape::Rectangle, X1, Y1, X2, Y2);
+}
+
+void TCanvas::DrawShape(TShape Shape, int X1, int Y1, int X2, int Y2)
+{
     if (FTarget.isNull())
         return;
     const TRect B = Rect(std::min(X1, X2) + FOrigin.X, std::min(Y1, Y2) + FOrigin.Y,
@@ -260,28 +270,11 @@ void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2)
     P.setPen(Pen.Style == psClear ? QPen(Qt::NoPen)
                                   : QPen(ToQColor(Pen.Color), Pen.Width <= 1 ? 0 : Pen.Width));
     P.setBrush(Brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(Brush.Color)));
-    P.drawEllipse(QRectF(B.Left, B.Top, B.Width() - 1, B.Height() - 1));
-    P.end();
-    if (OnChange)
-        OnChange(Intersect(Limits(FTarget, FClipped, FClip),
-                           Rect(B.Left - Pen.Width, B.Top - Pen.Width, B.Right + Pen.Width,
-                                B.Bottom + Pen.Width)));
-}
-
-void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
-{
-    if (FTarget.isNull())
-        return;
-    const TRect B = Rect(std::min(X1, X2) + FOrigin.X, std::min(Y1, Y2) + FOrigin.Y,
-                         std::max(X1, X2) + FOrigin.X, std::max(Y1, Y2) + FOrigin.Y);
-    if (B.IsEmpty())
-        return;
-    QPainter P(&FTarget);
-    PreparePainter(P, FTarget, FClipped, FClip);
-    P.setPen(Pen.Style == psClear ? QPen(Qt::NoPen)
-                                  : QPen(ToQColor(Pen.Color), Pen.Width <= 1 ? 0 : Pen.Width));
-    P.setBrush(Brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(Brush.Color)));
-    P.drawRect(QRectF(B.Left, B.Top, B.Width() - 1, B.Height() - 1));
+    const QRectF Box(B.Left, B.Top, B.Width() - 1, B.Height() - 1);
+    if (Shape == TShape::Ellipse)
+        P.drawEllipse(Box);
+    else
+        P.drawRect(Box);
     P.end();
     if (OnChange)
         OnChange(Intersect(Limits(FTarget, FClipped, FClip),

@@ -205,6 +205,15 @@ public:
     std::function<void(const TRect&)> OnChange;
 
 private:
+    enum class TShape
+    {
+        Ellipse,
+        Rectangle
+    };
+    // Outlines with the pen and fills with the brush the shape whose bounding
+    // box runs from (X1, Y1) to (X2, Y2), the right column and bottom row out.
+    void DrawShape(TShape Shape, int X1, int Y1, int X2, int Y2);
+
     QImage& FTarget;
     TPoint FPenPos;
     TPoint FOrigin;

@@ -3,6 +3,7 @@
 // What the window tests share: a registry of their own in a temporary
 // folder, pictures for the buttons' masks, and real mouse and key events.
 
+#include "MouseEvents.h"
 #include "fMainBlack.h"
 
 #include <QApplication>
@@ -108,16 +109,9 @@ inline void GiveButtonsMasks(TfmMainBlack& W)
 
 // A press and a release delivered to the window as the window system
 // delivers them, at (X, Y) of the client area.
-inline void Click(TForm& Form, int X, int Y, Qt::MouseButton Button = Qt::LeftButton)
+inline void Click(TForm& Form, int X, int Y, TMouseButton Button = mbLeft)
 {
-    QWidget* W = Form.Widget();
-    const QPointF Local(X, Y);
-    const QPointF Global = W->mapToGlobal(Local);
-    QMouseEvent Press(QEvent::MouseButtonPress, Local, Global, Button, Button, Qt::NoModifier);
-    QApplication::sendEvent(W, &Press);
-    QMouseEvent Release(QEvent::MouseButtonRelease, Local, Global, Button, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(W, &Release);
+    TMouse(Form.Widget()).Click(X, Y, Button);
 }
 
 // The centre of a control's rectangle, in the client area.

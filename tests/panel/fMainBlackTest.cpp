@@ -289,9 +289,9 @@ TEST_F(MainWindow, APressCountsOnlyOnTheButtonsMask)
     EXPECT_FALSE(Light->Changed);
     Click(*W, B.Left() + 20, B.Top() + 12);
     EXPECT_EQ(Light->Value, TVariant(static_cast<int32_t>(1)));
-    Click(*W, B.Left() + 20, B.Top() + 12, Qt::RightButton);
+    Click(*W, B.Left() + 20, B.Top() + 12, mbRight);
     EXPECT_EQ(Light->Value, TVariant(static_cast<int32_t>(0)));
-    Click(*W, B.Left() + 20, B.Top() + 12, Qt::MiddleButton);
+    Click(*W, B.Left() + 20, B.Top() + 12, mbMiddle);
     EXPECT_EQ(Light->Value, TVariant(static_cast<int32_t>(1)));
 }
 

@@ -9,6 +9,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include "MouseEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,51 +57,6 @@ private:
         Log->push_back(Name() + "." + What + "(" + Buttons[B] + (S & ssDouble ? "2" : "") + "," +
                        std::to_string(X) + "," + std::to_string(Y) + ")");
     }
-};
-
-Qt::MouseButton ToQt(TMouseButton B)
-{
-    return B == mbLeft ? Qt::LeftButton : B == mbRight ? Qt::RightButton : Qt::MiddleButton;
-}
-
-// Real mouse events, as the window system hands them to the window.
-class TMouse
-{
-public:
-    explicit TMouse(QWidget* AWidget) : W(AWidget) {}
-
-    void Move(int X, int Y) { Send(QEvent::MouseMove, X, Y, Qt::NoButton); }
-    void Press(int X, int Y, TMouseButton B = mbLeft)
-    {
-        Held |= ToQt(B);
-        Send(QEvent::MouseButtonPress, X, Y, ToQt(B));
-    }
-    void DoublePress(int X, int Y, TMouseButton B = mbLeft)
-    {
-        Held |= ToQt(B);
-        Send(QEvent::MouseButtonDblClick, X, Y, ToQt(B));
-    }
-    void Release(int X, int Y, TMouseButton B = mbLeft)
-    {
-        Held &= ~ToQt(B);
-        Send(QEvent::MouseButtonRelease, X, Y, ToQt(B));
-    }
-    void Exit()
-    {
-        QEvent E(QEvent::Leave);
-        QApplication::sendEvent(W, &E);
-    }
-
-private:
-    void Send(QEvent::Type T, int X, int Y, Qt::MouseButton B)
-    {
-        const QPointF P(X, Y);
-        QMouseEvent E(T, P, W->mapToGlobal(P), B, Held, Qt::NoModifier);
-        QApplication::sendEvent(W, &E);
-    }
-
-    QWidget* W;
-    Qt::MouseButtons Held = Qt::NoButton;
 };
 
 // Background over the whole client area, A, and B above A overlapping it:
