@@ -1,36 +1,13 @@
 #include "uControllerFrames.h"
 
+#include "uByteOrder.h"
+
 #include <cstring>
 
 namespace {
 
 // Start bytes, L, the two stations and the checksum: a frame is L plus these.
 constexpr int FrameOverhead = 14;
-
-uint16_t Get16(const uint8_t* P)
-{
-    return static_cast<uint16_t>(P[0] | (P[1] << 8));
-}
-
-int32_t Get32(const uint8_t* P)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) |
-                                (static_cast<uint32_t>(P[2]) << 16) |
-                                (static_cast<uint32_t>(P[3]) << 24));
-}
-
-void Put16(uint8_t* P, uint16_t V)
-{
-    P[0] = static_cast<uint8_t>(V);
-    P[1] = static_cast<uint8_t>(V >> 8);
-}
-
-void Put32(uint8_t* P, int32_t V)
-{
-    const auto U = static_cast<uint32_t>(V);
-    for (int I = 0; I < 4; ++I)
-        P[I] = static_cast<uint8_t>(U >> (8 * I));
-}
 
 } // namespace
 
@@ -42,22 +19,22 @@ bool ParseRequestFrame(const uint8_t* Bytes, size_t Size, TKelnetRequest& Reques
         return false;
     if (Bytes[0] != 0xAA || Bytes[1] != 0x55)
         return false;
-    const int L = Get16(Bytes + 2);
+    const int L = GetLE16(Bytes + 2);
     if (L < KelnetMinRequestLen || L > KelnetMaxRequestLen)
         return false;
     if (Size < static_cast<size_t>(L + FrameOverhead))
         return false;
-    if (Get16(Bytes + L + 12) != CalcFrameChecksum(Bytes, L + 12, 0))
+    if (GetLE16(Bytes + L + 12) != CalcFrameChecksum(Bytes, L + 12, 0))
         return false;
 
-    Request.Source = Get32(Bytes + 4);
-    Request.Dest = Get32(Bytes + 8);
+    Request.Source = GetLE32(Bytes + 4);
+    Request.Dest = GetLE32(Bytes + 8);
     Request.Kind = Bytes[12];
     Request.Flag = Bytes[13];
     Request.Command = Bytes[14];
     Request.DataLen = L - KelnetMinRequestLen;
     Request.Data = Bytes + 15;
-    Request.PasswordSum = Get16(Bytes + 15 + Request.DataLen);
+    Request.PasswordSum = GetLE16(Bytes + 15 + Request.DataLen);
     return true;
 }
 
@@ -69,12 +46,12 @@ int FinishReplyFrame(uint8_t* Frame, int PayloadLen, int32_t Source, int32_t Des
     const int L = PayloadLen + 2;
     Frame[0] = 0xAA;
     Frame[1] = 0x55;
-    Put16(Frame + 2, static_cast<uint16_t>(L));
-    Put32(Frame + 4, Source);
-    Put32(Frame + 8, Dest);
+    PutLE16(Frame + 2, static_cast<uint16_t>(L));
+    PutLE32(Frame + 4, Source);
+    PutLE32(Frame + 8, Dest);
     Frame[12] = Kind;
     Frame[13] = Flag;
-    Put16(Frame + L + 12, CalcFrameChecksum(Frame, L + 12, 0));
+    PutLE16(Frame + L + 12, CalcFrameChecksum(Frame, L + 12, 0));
     return L + FrameOverhead;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "hCommunication.h"
+#include "uByteOrder.h"
 #include "uZipWriter.h"
 
 #include <zlib.h>
@@ -23,23 +24,6 @@ constexpr uint32_t TickMs = 1000;
 constexpr int MaxCatchUpSeconds = 5;
 // Size of the program code that stands in code memory before the archive.
 constexpr size_t ProgramCodeSize = 700;
-
-uint16_t Get16(const uint8_t* P)
-{
-    return static_cast<uint16_t>(P[0] | (P[1] << 8));
-}
-
-void Put16(uint8_t* P, uint16_t V)
-{
-    P[0] = static_cast<uint8_t>(V);
-    P[1] = static_cast<uint8_t>(V >> 8);
-}
-
-void Put32(uint8_t* P, uint32_t V)
-{
-    for (int I = 0; I < 4; ++I)
-        P[I] = static_cast<uint8_t>(V >> (8 * I));
-}
 
 uint32_t TextCrc(const std::string& Text)
 {
@@ -76,9 +60,9 @@ bool ReadGroups(const TKelnetRequest& R, TValueGroups& G)
 {
     if (R.DataLen < 6)
         return false;
-    G.N1 = Get16(R.Data);
-    G.N2 = Get16(R.Data + 2);
-    G.N4 = Get16(R.Data + 4);
+    G.N1 = GetLE16(R.Data);
+    G.N2 = GetLE16(R.Data + 2);
+    G.N4 = GetLE16(R.Data + 4);
     return 6 + 2 * G.Addresses() <= R.DataLen;
 }
 
@@ -181,8 +165,8 @@ int TTavixController::ReadCodePage(const TKelnetRequest& R, uint8_t* Payload)
     // data: page (2), byte count (2, at most one page)
     if (R.DataLen < 4)
         return -1;
-    const uint32_t Page = Get16(R.Data);
-    const int Count = Get16(R.Data + 2);
+    const uint32_t Page = GetLE16(R.Data);
+    const int Count = GetLE16(R.Data + 2);
     if (Count > KelnetCodePageSize)
         return -1;
     FCode.Read(Page * KelnetCodePageSize, Payload, static_cast<size_t>(Count));
@@ -194,8 +178,8 @@ int TTavixController::WriteMemory(const TKelnetRequest& R, uint8_t*)
     // data: address (2), byte count (2), the bytes
     if (R.PasswordSum != FPasswordSum || R.DataLen < 4)
         return -1;
-    const uint16_t Address = Get16(R.Data);
-    const int Count = Get16(R.Data + 2);
+    const uint16_t Address = GetLE16(R.Data);
+    const int Count = GetLE16(R.Data + 2);
     if (4 + Count > R.DataLen)
         return -1;
     FMemory.Write(Address, R.Data + 4, static_cast<size_t>(Count));
@@ -210,11 +194,11 @@ int TTavixController::ReadValues(const TKelnetRequest& R, uint8_t* Payload)
     const uint8_t* A = R.Data + 6;
     uint8_t* P = Payload;
     for (int I = 0; I < G.N1; ++I, A += 2)
-        *P++ = FMemory.Get8(Get16(A));
+        *P++ = FMemory.Get8(GetLE16(A));
     for (int I = 0; I < G.N2; ++I, A += 2, P += 2)
-        Put16(P, FMemory.Get16(Get16(A)));
+        PutLE16(P, FMemory.Get16(GetLE16(A)));
     for (int I = 0; I < G.N4; ++I, A += 2, P += 4)
-        Put32(P, FMemory.Get32(Get16(A)));
+        PutLE32(P, FMemory.Get32(GetLE16(A)));
     return G.ValueBytes();
 }
 
@@ -230,12 +214,12 @@ int TTavixController::WriteValues(const TKelnetRequest& R, uint8_t*)
     const uint8_t* A = R.Data + 6;
     const uint8_t* V = A + 2 * G.Addresses();
     for (int I = 0; I < G.N1; ++I, A += 2)
-        FMemory.Put8(Get16(A), *V++);
+        FMemory.Put8(GetLE16(A), *V++);
     for (int I = 0; I < G.N2; ++I, A += 2, V += 2)
-        FMemory.Put16(Get16(A), Get16(V));
+        FMemory.Put16(GetLE16(A), GetLE16(V));
     for (int I = 0; I < G.N4; ++I, A += 2, V += 4)
-        FMemory.Put32(Get16(A), static_cast<uint32_t>(Get16(V)) |
-                                    (static_cast<uint32_t>(Get16(V + 2)) << 16));
+        FMemory.Put32(GetLE16(A), static_cast<uint32_t>(GetLE16(V)) |
+                                      (static_cast<uint32_t>(GetLE16(V + 2)) << 16));
     return 0;
 }
 

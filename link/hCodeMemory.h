@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uByteOrder.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -7,28 +9,6 @@
 // The layout of the controller's code memory that the panel reads: constants
 // and the two records, with their little-endian encodings, which both the
 // panel and the controller use.
-
-namespace CodeMemoryDetail {
-inline uint16_t Get16(const uint8_t* P)
-{
-    return static_cast<uint16_t>(P[0] | (P[1] << 8));
-}
-inline uint32_t Get32(const uint8_t* P)
-{
-    return static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) |
-           (static_cast<uint32_t>(P[2]) << 16) | (static_cast<uint32_t>(P[3]) << 24);
-}
-inline void Put16(uint8_t* P, uint16_t V)
-{
-    P[0] = static_cast<uint8_t>(V);
-    P[1] = static_cast<uint8_t>(V >> 8);
-}
-inline void Put32(uint8_t* P, uint32_t V)
-{
-    for (int I = 0; I < 4; ++I)
-        P[I] = static_cast<uint8_t>(V >> (8 * I));
-}
-} // namespace CodeMemoryDetail
 
 constexpr int32_t CodeHeaderAddress = 0x20000;
 constexpr int32_t CodeHeaderSize = 80;
@@ -59,25 +39,23 @@ struct TCodeHeader
     // Decodes the 80 header bytes.
     static TCodeHeader FromBytes(const uint8_t* Bytes)
     {
-        using namespace CodeMemoryDetail;
         TCodeHeader H;
-        H.Reserved = Get16(Bytes);
-        H.Magic = Get16(Bytes + 2);
-        H.ProgramId = Get32(Bytes + 12);
-        H.DirAddress = Get32(Bytes + 64);
-        H.DirCount = Get16(Bytes + 68);
+        H.Reserved = GetLE16(Bytes);
+        H.Magic = GetLE16(Bytes + 2);
+        H.ProgramId = GetLE32(Bytes + 12);
+        H.DirAddress = GetLE32(Bytes + 64);
+        H.DirCount = GetLE16(Bytes + 68);
         return H;
     }
     // Encodes into 80 bytes; the bytes the panel does not read become 0.
     void ToBytes(uint8_t* Bytes) const
     {
-        using namespace CodeMemoryDetail;
         std::memset(Bytes, 0, CodeHeaderSize);
-        Put16(Bytes, Reserved);
-        Put16(Bytes + 2, Magic);
-        Put32(Bytes + 12, ProgramId);
-        Put32(Bytes + 64, DirAddress);
-        Put16(Bytes + 68, DirCount);
+        PutLE16(Bytes, Reserved);
+        PutLE16(Bytes + 2, Magic);
+        PutLE32(Bytes + 12, ProgramId);
+        PutLE32(Bytes + 64, DirAddress);
+        PutLE16(Bytes + 68, DirCount);
     }
     bool HoldsProgram() const { return Reserved == 0 && Magic == CodeHeaderMagic; }
 };
@@ -99,22 +77,20 @@ struct TCodeDirEntry
 
     static TCodeDirEntry FromBytes(const uint8_t* Bytes)
     {
-        using namespace CodeMemoryDetail;
         TCodeDirEntry E;
         std::memcpy(E.Name, Bytes, sizeof E.Name);
-        E.NameLength = Get16(Bytes + 32);
-        E.Address = Get32(Bytes + 34);
-        E.Size = static_cast<int32_t>(Get32(Bytes + 38));
+        E.NameLength = GetLE16(Bytes + 32);
+        E.Address = GetLE32(Bytes + 34);
+        E.Size = static_cast<int32_t>(GetLE32(Bytes + 38));
         return E;
     }
     void ToBytes(uint8_t* Bytes) const
     {
-        using namespace CodeMemoryDetail;
         std::memset(Bytes, 0, CodeDirEntrySize);
         std::memcpy(Bytes, Name, sizeof Name);
-        Put16(Bytes + 32, NameLength);
-        Put32(Bytes + 34, Address);
-        Put32(Bytes + 38, static_cast<uint32_t>(Size));
+        PutLE16(Bytes + 32, NameLength);
+        PutLE32(Bytes + 34, Address);
+        PutLE32(Bytes + 38, static_cast<uint32_t>(Size));
     }
     bool IsUsable() const { return NameLength >= 1 && NameLength <= 32 && Size > 0; }
     // The name's first NameLength bytes; meaningful only for a usable entry.

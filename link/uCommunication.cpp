@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "SysUtils.h"
+#include "uByteOrder.h"
 
 #include <algorithm>
 #include <exception>
@@ -11,29 +12,6 @@ namespace {
 
 constexpr const char* LimitedBroadcast = "255.255.255.255";
 constexpr const char* FrameStart = "AA55";
-
-void Put16(uint8_t* P, uint32_t V)
-{
-    P[0] = static_cast<uint8_t>(V);
-    P[1] = static_cast<uint8_t>(V >> 8);
-}
-
-void Put32(uint8_t* P, uint32_t V)
-{
-    for (int I = 0; I < 4; ++I)
-        P[I] = static_cast<uint8_t>(V >> (8 * I));
-}
-
-uint16_t Get16(const uint8_t* P)
-{
-    return static_cast<uint16_t>(P[0] | (P[1] << 8));
-}
-
-uint32_t Get32(const uint8_t* P)
-{
-    return static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) |
-           (static_cast<uint32_t>(P[2]) << 16) | (static_cast<uint32_t>(P[3]) << 24);
-}
 
 // Both texts name the same IPv4 address; leading zeros of a group do not
 // count ("010.1.1.1" is 10.1.1.1, as the link reads it everywhere).
@@ -102,12 +80,12 @@ bool CountsFit(int N1, int N2, int N4)
 //   6           2A    the addresses, byte group first
 int PutAddressHeader(uint8_t* Data, int N1, int N2, int N4, const TAddressTable& Addresses)
 {
-    Put16(Data, static_cast<uint32_t>(N1));
-    Put16(Data + 2, static_cast<uint32_t>(N2));
-    Put16(Data + 4, static_cast<uint32_t>(N4));
+    PutLE16(Data, static_cast<uint32_t>(N1));
+    PutLE16(Data + 2, static_cast<uint32_t>(N2));
+    PutLE16(Data + 4, static_cast<uint32_t>(N4));
     const int A = N1 + N2 + N4;
     for (int I = 0; I < A; ++I)
-        Put16(Data + 6 + 2 * I, Addresses[static_cast<size_t>(I)]);
+        PutLE16(Data + 6 + 2 * I, Addresses[static_cast<size_t>(I)]);
     return 6 + 2 * A;
 }
 
@@ -358,8 +336,8 @@ bool TCommunicator::ReadCodePage(uint16_t Page, uint16_t Count, TKelnetBuffer& B
     //   0       2     page number (code address div 256)
     //   2       2     byte count
     TKelnetBuffer Frame{};
-    Put16(Frame.data(), Page);
-    Put16(Frame.data() + 2, Count);
+    PutLE16(Frame.data(), Page);
+    PutLE16(Frame.data() + 2, Count);
     uint16_t Len = 4;
     if (!BuildFrame(KelnetPanelNad, Nad, cmdReadCodePage, KelnetKindRequest, 0, Frame, Len,
                     PasswordSum))
@@ -416,8 +394,8 @@ bool TCommunicator::WriteMemory(uint16_t Address, uint16_t Count, const uint8_t*
     if (Count > KelnetMaxDataLen - 4 || (Data == nullptr && Count > 0))
         return false;
     TKelnetBuffer Frame{};
-    Put16(Frame.data(), Address);
-    Put16(Frame.data() + 2, Count);
+    PutLE16(Frame.data(), Address);
+    PutLE16(Frame.data() + 2, Count);
     std::copy(Data, Data + Count, Frame.begin() + 4);
     uint16_t Len = static_cast<uint16_t>(4 + Count);
     if (!BuildFrame(KelnetPanelNad, Nad, cmdWriteMemory, KelnetKindRequest, 0, Frame, Len,
@@ -555,11 +533,11 @@ bool TCommunicator::ReadVariables(TTavixVarList* List)
         for (TTavixVar* V : Groups.Bytes)
             V->SetRawValue(*P++);
         for (TTavixVar* V : Groups.Words) {
-            V->SetRawValue(Get16(P));
+            V->SetRawValue(GetLE16(P));
             P += 2;
         }
         for (TTavixVar* V : Groups.DoubleWords) {
-            V->SetRawValue(static_cast<int32_t>(Get32(P)));
+            V->SetRawValue(static_cast<int32_t>(GetLE32(P)));
             P += 4;
         }
     } catch (const std::exception&) {
@@ -583,11 +561,11 @@ bool TCommunicator::WriteVariables(TTavixVarList* List)
             for (const TTavixVar* V : Groups.Bytes)
                 *P++ = static_cast<uint8_t>(V->GetRawValue());
             for (const TTavixVar* V : Groups.Words) {
-                Put16(P, static_cast<uint32_t>(V->GetRawValue()));
+                PutLE16(P, static_cast<uint32_t>(V->GetRawValue()));
                 P += 2;
             }
             for (const TTavixVar* V : Groups.DoubleWords) {
-                Put32(P, static_cast<uint32_t>(V->GetRawValue()));
+                PutLE32(P, static_cast<uint32_t>(V->GetRawValue()));
                 P += 4;
             }
             Result = WriteValues(static_cast<int>(Groups.Bytes.size()),

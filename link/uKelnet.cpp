@@ -1,5 +1,7 @@
 #include "uKelnet.h"
 
+#include "uByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -91,19 +93,6 @@ private:
     size_t FPos = 0;
 };
 
-void PutU16(uint8_t* P, uint16_t V)
-{
-    P[0] = static_cast<uint8_t>(V);
-    P[1] = static_cast<uint8_t>(V >> 8);
-}
-
-void PutI32(uint8_t* P, int32_t V)
-{
-    const auto U = static_cast<uint32_t>(V);
-    for (int I = 0; I < 4; ++I)
-        P[I] = static_cast<uint8_t>(U >> (8 * I));
-}
-
 } // namespace
 
 std::string BytesToHex(const uint8_t* Buf, size_t Count)
@@ -167,15 +156,15 @@ bool BuildFrame(int32_t Source, int32_t Dest, uint8_t Command, uint8_t Kind, uin
     const auto L = static_cast<uint16_t>(Len + 5);
     Frame[0] = 0xAA;
     Frame[1] = 0x55;
-    PutU16(&Frame[2], L);
-    PutI32(&Frame[4], Source);
-    PutI32(&Frame[8], Dest);
+    PutLE16(&Frame[2], L);
+    PutLE32(&Frame[4], Source);
+    PutLE32(&Frame[8], Dest);
     Frame[12] = Kind;
     Frame[13] = Flag;
     Frame[14] = Command;
     std::memcpy(&Frame[15], Buf.data(), Len);
-    PutU16(&Frame[15 + Len], PasswordSum);
-    PutU16(&Frame[L + 12], CalcFrameChecksum(Frame.data(), L + 12, 0));
+    PutLE16(&Frame[15 + Len], PasswordSum);
+    PutLE16(&Frame[L + 12], CalcFrameChecksum(Frame.data(), L + 12, 0));
     Len = static_cast<uint16_t>(L + FrameOverhead);
     std::memcpy(Buf.data(), Frame.data(), Len);
     return true;
