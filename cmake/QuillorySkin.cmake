@@ -1,0 +1,83 @@
+# Rendering skin pictures at build time and compiling them into a target.
+#
+#   quillory_skin_pictures(<target> <resource-set-name>
+#       PICTURE <alias> <source.svg> <width> <height> [RGB|BMP|PNG] [MATTE #RRGGBB]
+#       ...)
+#
+# Each picture is rendered by tools/skinrender into the build tree and listed
+# as the resource ":/<alias>" of <target>. PNG (the default) keeps the alpha
+# channel; RGB is a PNG without alpha; BMP a 24-bit bitmap. Files that are
+# not SVG are taken as they are.
+function(quillory_skin_pictures target set_name)
+  set(outputs)
+  set(args ${ARGN})
+  list(LENGTH args n)
+  set(i 0)
+  while(i LESS n)
+    list(GET args ${i} word)
+    if(NOT word STREQUAL "PICTURE")
+      message(FATAL_ERROR "quillory_skin_pictures: expected PICTURE, got ${word}")
+    endif()
+    math(EXPR i "${i} + 1")
+    list(GET args ${i} alias)
+    math(EXPR i "${i} + 1")
+    list(GET args ${i} source)
+    math(EXPR i "${i} + 1")
+    list(GET args ${i} width)
+    math(EXPR i "${i} + 1")
+    list(GET args ${i} height)
+    math(EXPR i "${i} + 1")
+    set(kind PNG)
+    set(matte "")
+    while(i LESS n)
+      list(GET args ${i} word)
+      if(word STREQUAL "RGB" OR word STREQUAL "BMP" OR word STREQUAL "PNG")
+        set(kind ${word})
+        math(EXPR i "${i} + 1")
+      elseif(word STREQUAL "MATTE")
+        math(EXPR i "${i} + 1")
+        list(GET args ${i} matte)
+        math(EXPR i "${i} + 1")
+      else()
+        break()
+      endif()
+    endwhile()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endif()
+    if(NOT EXISTS ${source})
+      message(FATAL_ERROR "quillory_skin_pictures: no source ${source}")
+    endif()
+    if(kind STREQUAL "BMP")
+      set(ext bmp)
+    else()
+      set(ext png)
+    endif()
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${set_name}/${alias}.${ext})
+    set(flags)
+    if(kind STREQUAL "RGB")
+      list(APPEND flags --rgb)
+    elseif(kind STREQUAL "BMP")
+      list(APPEND flags --bmp)
+    endif()
+    if(matte)
+      list(APPEND flags --matte ${matte})
+    endif()
+    if(source MATCHES "\\.svg$")
+      add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${set_name}
+        COMMAND skinrender ${flags} ${width} ${height} ${source} ${out}
+        DEPENDS skinrender ${source}
+        COMMENT "Rendering ${set_name}/${alias}"
+        VERBATIM)
+    else()
+      add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${out}
+        DEPENDS ${source}
+        VERBATIM)
+    endif()
+    set_source_files_properties(${out} PROPERTIES QT_RESOURCE_ALIAS ${alias} GENERATED TRUE)
+    list(APPEND outputs ${out})
+  endwhile()
+  qt_add_resources(${target} ${set_name} PREFIX "/" FILES ${outputs})
+endfunction()
