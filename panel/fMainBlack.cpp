@@ -22,17 +22,6 @@ const char* const HomePageAddress = QUILLORY_HOME_PAGE;
 
 namespace {
 
-// Positions in the room variable table.
-constexpr int gvBioEnable = 7;
-constexpr int gvPresenceTime = 10;
-constexpr int gvPresencePreset = 12;
-constexpr int gvFanMax = 15;
-constexpr int gvFanLimit = 16;
-constexpr int gvFanMaxTime = 18;
-constexpr int gvRoomEnable = 20;
-constexpr int gvLight0 = 21;
-constexpr int gvSetpoint = 26;
-
 // Five failed reads in a row end the polling.
 constexpr int MaxFailedReads = 5;
 constexpr uint32_t StepSpacingMs = 1000;
@@ -48,42 +37,6 @@ uint32_t TickDistance(uint32_t Now, uint32_t Then)
     const auto Diff = static_cast<int32_t>(Now - Then);
     return Diff < 0 ? 0u - static_cast<uint32_t>(Diff) : static_cast<uint32_t>(Diff);
 }
-
-// The room variable table of the black and the white window.
-struct TGadgetVarDef
-{
-    const char* Name;
-    bool Room;
-};
-constexpr std::array<TGadgetVarDef, 27> GadgetVarDefs = {{
-    {"daymin", false},
-    {"work_beg", false},
-    {"work_end", false},
-    {"hvac_water_temperature", false},
-    {"outdoor_temperature", false},
-    {"outdoor_humidity", false},
-    {"outdoor_lightness", false},
-    {"bio_enable", true},
-    {"bio_offset", false},
-    {"room_presence", true},
-    {"room_presence_timer.pt", true},
-    {"room_presence_timer.et", true},
-    {"room_presence_preset", true},
-    {"fc_valve", true},
-    {"fc_speed", true},
-    {"fc_max", true},
-    {"fc_limit", true},
-    {"hvac_mode", false},
-    {"fc_max_timer.pt", true},
-    {"fc_max_timer.et", true},
-    {"room_enable", true},
-    {"room_light_0", true},
-    {"room_light_1", true},
-    {"room_light_2", true},
-    {"room_light_3", true},
-    {"room_temperature", true},
-    {"room_setpoint", true},
-}};
 
 } // namespace
 
@@ -606,9 +559,9 @@ void TfmMainBlack::EnableLinkedButtons()
     btnMax->SetEnabled(BoundGadgetVar(gvFanMax) != nullptr);
     btnPower->SetEnabled(BoundGadgetVar(gvRoomEnable) != nullptr);
     btnLights0->SetEnabled(BoundGadgetVar(gvLight0) != nullptr);
-    btnLights1->SetEnabled(BoundGadgetVar(gvLight0 + 1) != nullptr);
-    btnLights2->SetEnabled(BoundGadgetVar(gvLight0 + 2) != nullptr);
-    btnLights3->SetEnabled(BoundGadgetVar(gvLight0 + 3) != nullptr);
+    btnLights1->SetEnabled(BoundGadgetVar(gvLight1) != nullptr);
+    btnLights2->SetEnabled(BoundGadgetVar(gvLight2) != nullptr);
+    btnLights3->SetEnabled(BoundGadgetVar(gvLight3) != nullptr);
 }
 
 void TfmMainBlack::DrawStatus(bool Error)

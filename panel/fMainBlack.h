@@ -52,6 +52,28 @@ inline constexpr int DisplayTop = 69;
 class TfmMainBlack;
 class TRegistry;
 
+// Texts of the check list and of the display, shared by every window.
+//
+// Sets the font's size from the nominal points it holds to what gives the
+// same pixel height at the screen's pixels per inch as at 96.
+void NormalizeFontSize(TFont& Font);
+// The display font: "Arial" at Size nominal points, normalised, then Style.
+void SetDisplayFont(TCanvas& Canvas, int Size, TFontStyles Style);
+// A value in tenths of a degree: the integer part and its point in 22 bold
+// ending at X with its top at Y, then the tenths digit in DigitSize bold
+// beginning at X, its cell's bottom 2 pixels above the large one's.
+void DrawTenths(TCanvas& Canvas, int32_t Value, int X, int Y, int DigitSize = 16);
+// The remaining time Preset - Elapsed as minutes:seconds in Size bold, the
+// colon ending at Anchor, top at Y.
+void DrawCountdownText(TCanvas& Canvas, int32_t Preset, int32_t Elapsed, int Anchor, int Y,
+                       int Size);
+// The countdown bar between Left and Right (exclusive): every second row,
+// shrinking from the top as Elapsed reaches Preset.
+void DrawCountdownBar(TCanvas& Canvas, int32_t Preset, int32_t Elapsed, int Left, int Right);
+// The day bar's now marker: a solid triangle pointing down, its tip at
+// (A - 1, B).
+void DrawMarker(int A, int B, TCanvas& Canvas);
+
 // A main window is made in two steps and ended in two, so that its creation
 // and destruction routines run while the whole object stands and a derived
 // window's versions of them take part.
@@ -179,6 +201,27 @@ public:
     // The refresh after every successful read: the options taken back, and
     // the buttons by the room's power.
     virtual void UpdateDisplay();
+
+    // The display pictures, loaded from the program's resources.
+    virtual void LoadPictures();
+    virtual void FreePictures();
+    // Loads the background of display colour Value when it changed.
+    void SetLCDColor(int32_t Value);
+    // One row of the check list, on the window's own surface.
+    void DrawStep(int X, int Y, const std::string& Text);
+
+    // The display painters, each on the canvas of the display bitmap; an
+    // unbound variable leaves its part undrawn.
+    void DrawClock(TCanvas& Canvas);
+    void DrawTemperatures(TCanvas& Canvas);
+    void DrawDayBar(TCanvas& Canvas);
+    void DrawPresence(TCanvas& Canvas);
+    void DrawBioOffset(TCanvas& Canvas);
+    void DrawHvacMode(TCanvas& Canvas);
+    void DrawFanMaxTimer(TCanvas& Canvas);
+    void DrawLights(TCanvas& Canvas);
+    void DrawValve(TCanvas& Canvas);
+    void DrawFanSpeed(TCanvas& Canvas);
 
     // Buttons, keys and presence.
     void DisableButtons();

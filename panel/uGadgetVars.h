@@ -6,6 +6,8 @@
 
 #include "uTavixVars.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,3 +50,86 @@ public:
 private:
     std::vector<std::unique_ptr<TGadgetVar>> FItems;
 };
+
+// Positions of the room variable table of the black and the white window;
+// the windows, the painters and the tests address the table by these names.
+enum TGadgetPosition : int
+{
+    gvDaymin = 0,
+    gvWorkBeg = 1,
+    gvWorkEnd = 2,
+    gvWaterTemperature = 3,
+    gvOutdoorTemperature = 4,
+    gvOutdoorHumidity = 5,
+    gvOutdoorLightness = 6,
+    gvBioEnable = 7,
+    gvBioOffset = 8,
+    gvPresence = 9,
+    gvPresenceTime = 10,
+    gvPresenceElapsed = 11,
+    gvPresencePreset = 12,
+    gvValve = 13,
+    gvFanSpeed = 14,
+    gvFanMax = 15,
+    gvFanLimit = 16,
+    gvHvacMode = 17,
+    gvFanMaxTime = 18,
+    gvFanMaxElapsed = 19,
+    gvRoomEnable = 20,
+    gvLight0 = 21,
+    gvLight1 = 22,
+    gvLight2 = 23,
+    gvLight3 = 24,
+    gvRoomTemperature = 25,
+    gvSetpoint = 26,
+};
+
+// One entry of a window's fixed table: its position, the controller
+// variable's name, and whether it is an element of a per-room array (it then
+// takes the room index) or a plain variable.
+struct TGadgetVarDef
+{
+    int Position;
+    const char* Name;
+    bool Room;
+};
+
+inline constexpr std::array<TGadgetVarDef, 27> GadgetVarDefs = {{
+    {gvDaymin, "daymin", false},
+    {gvWorkBeg, "work_beg", false},
+    {gvWorkEnd, "work_end", false},
+    {gvWaterTemperature, "hvac_water_temperature", false},
+    {gvOutdoorTemperature, "outdoor_temperature", false},
+    {gvOutdoorHumidity, "outdoor_humidity", false},
+    {gvOutdoorLightness, "outdoor_lightness", false},
+    {gvBioEnable, "bio_enable", true},
+    {gvBioOffset, "bio_offset", false},
+    {gvPresence, "room_presence", true},
+    {gvPresenceTime, "room_presence_timer.pt", true},
+    {gvPresenceElapsed, "room_presence_timer.et", true},
+    {gvPresencePreset, "room_presence_preset", true},
+    {gvValve, "fc_valve", true},
+    {gvFanSpeed, "fc_speed", true},
+    {gvFanMax, "fc_max", true},
+    {gvFanLimit, "fc_limit", true},
+    {gvHvacMode, "hvac_mode", false},
+    {gvFanMaxTime, "fc_max_timer.pt", true},
+    {gvFanMaxElapsed, "fc_max_timer.et", true},
+    {gvRoomEnable, "room_enable", true},
+    {gvLight0, "room_light_0", true},
+    {gvLight1, "room_light_1", true},
+    {gvLight2, "room_light_2", true},
+    {gvLight3, "room_light_3", true},
+    {gvRoomTemperature, "room_temperature", true},
+    {gvSetpoint, "room_setpoint", true},
+}};
+
+// Every entry stands at the position its name gives.
+template <size_t N> constexpr bool PositionsInOrder(const std::array<TGadgetVarDef, N>& Defs)
+{
+    for (size_t I = 0; I < N; ++I)
+        if (Defs[I].Position != static_cast<int>(I))
+            return false;
+    return true;
+}
+static_assert(PositionsInOrder(GadgetVarDefs), "a room table entry stands at the wrong position");
