@@ -240,6 +240,8 @@ public:
                                    int Y);
     virtual void timPresenceTimer(TObject* Sender);
     void acExitExecute(TObject* Sender);
+    // Runs the options dialog; what the user confirms there takes effect.
+    void acSetupExecute(TObject* Sender);
     void pmCloseClick(TObject* Sender);
     void pmRestoreClick(TObject* Sender);
     void lblLinkClick(TObject* Sender);

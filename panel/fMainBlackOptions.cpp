@@ -1,0 +1,5 @@
+// The options dialog as the main window runs it.
+
+#include "fMainBlack.h"
+
+void TfmMainBlack::acSetupExecute(TObject*) {}
