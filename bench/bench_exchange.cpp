@@ -19,8 +19,8 @@
 // measurement could not be made.
 
 #include "SimProcess.h"
-#include "uCommunication.h"
-#include "uKelnet.h"
+#include "link/uCommunication.h"
+#include "link/uKelnet.h"
 
 #include <QCoreApplication>
 

@@ -11,7 +11,7 @@
 // Goals: a step under 2 ms median; idle polling under 1 % of one core.
 
 #include "SimProcess.h"
-#include "fMainBlack.h"
+#include "panel/fMainBlack.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

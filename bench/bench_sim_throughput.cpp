@@ -11,10 +11,10 @@
 // measurement could not be made.
 
 #include "SimProcess.h"
-#include "uCommunication.h"
-#include "uKelnet.h"
-#include "uTavixVars.h"
-#include "uZipFile.h"
+#include "link/uCommunication.h"
+#include "link/uKelnet.h"
+#include "link/uTavixVars.h"
+#include "link/uZipFile.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "uCodeMemory.h"
+#include "controller/uCodeMemory.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // CodeHeaderAddress, the file directory behind it and the program's files
 // behind that. Everything outside the image reads as 0.
 
-#include "hCodeMemory.h"
+#include "link/hCodeMemory.h"
 
 #include <cstddef>
 #include <cstdint>

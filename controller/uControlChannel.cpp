@@ -1,7 +1,7 @@
-#include "uControlChannel.h"
+#include "controller/uControlChannel.h"
 
-#include "uTavixController.h"
-#include "uTavixServer.h"
+#include "controller/uTavixController.h"
+#include "controller/uTavixServer.h"
 
 #include <cerrno>
 #include <cstdio>

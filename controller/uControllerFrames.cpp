@@ -1,6 +1,6 @@
-#include "uControllerFrames.h"
+#include "controller/uControllerFrames.h"
 
-#include "uByteOrder.h"
+#include "platform/ByteOrder.h"
 
 #include <cstring>
 

@@ -22,7 +22,7 @@
 // Reply frame (p payload bytes, 0 to 1022): AA 55, L = p + 2, source,
 // destination, kind 1, flag, payload at offset 14, frame checksum.
 
-#include "uKelnet.h"
+#include "link/uKelnet.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "uRoomProgram.h"
+#include "controller/uRoomProgram.h"
 
-#include "Classes.h"
-#include "SysUtils.h"
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "uSimOptions.h"
+#include "controller/uSimOptions.h"
 
-#include "uControlChannel.h"
+#include "controller/uControlChannel.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 
 // The command line of tavix-sim and its help text.
 
-#include "uTavixController.h"
+#include "controller/uTavixController.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "uTavixController.h"
+#include "controller/uTavixController.h"
 
-#include "Clock.h"
-#include "hCommunication.h"
-#include "uByteOrder.h"
-#include "uZipWriter.h"
+#include "platform/Clock.h"
+#include "link/hCommunication.h"
+#include "platform/ByteOrder.h"
+#include "controller/uZipWriter.h"
 
 #include <zlib.h>
 

@@ -9,10 +9,10 @@
 // The controller only decides what to answer; how the bytes travel (and the
 // delay and the other sender that the switches ask for) is the server's job.
 
-#include "uCodeMemory.h"
-#include "uControllerFrames.h"
-#include "uRoomProgram.h"
-#include "uVariableMemory.h"
+#include "controller/uCodeMemory.h"
+#include "controller/uControllerFrames.h"
+#include "controller/uRoomProgram.h"
+#include "controller/uVariableMemory.h"
 
 #include <array>
 #include <cstddef>

@@ -1,8 +1,8 @@
-#include "uTavixServer.h"
+#include "controller/uTavixServer.h"
 
-#include "Clock.h"
-#include "SysUtils.h"
-#include "hCommunication.h"
+#include "platform/Clock.h"
+#include "platform/SysUtils.h"
+#include "link/hCommunication.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

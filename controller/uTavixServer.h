@@ -6,7 +6,7 @@
 // loop step that serves requests, sends what is due and runs the program's
 // second.
 
-#include "uTavixController.h"
+#include "controller/uTavixController.h"
 
 #include <netinet/in.h>
 #include <poll.h>

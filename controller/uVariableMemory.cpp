@@ -1,4 +1,4 @@
-#include "uVariableMemory.h"
+#include "controller/uVariableMemory.h"
 
 uint16_t TVariableMemory::Get16(uint16_t Address) const
 {

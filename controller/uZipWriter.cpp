@@ -1,6 +1,6 @@
-#include "uZipWriter.h"
+#include "controller/uZipWriter.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uByteOrder.h"
+#include "platform/ByteOrder.h"
 
 #include <cstdint>
 #include <cstring>

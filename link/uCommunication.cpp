@@ -1,8 +1,8 @@
-#include "uCommunication.h"
+#include "link/uCommunication.h"
 
-#include "Clock.h"
-#include "SysUtils.h"
-#include "uByteOrder.h"
+#include "platform/Clock.h"
+#include "platform/SysUtils.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,6 +1,6 @@
-#include "uKelnet.h"
+#include "link/uKelnet.h"
 
-#include "uByteOrder.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>

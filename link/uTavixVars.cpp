@@ -1,7 +1,7 @@
-#include "uTavixVars.h"
+#include "link/uTavixVars.h"
 
-#include "SysUtils.h"
-#include "hCommunication.h"
+#include "platform/SysUtils.h"
+#include "link/hCommunication.h"
 
 #include <array>
 #include <cstring>

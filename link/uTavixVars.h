@@ -3,8 +3,8 @@
 // The controller program's variables as its allocation list names them, and
 // the parser of that list.
 
-#include "Classes.h"
-#include "Variants.h"
+#include "platform/Classes.h"
+#include "platform/Variants.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "uZipFile.h"
+#include "link/uZipFile.h"
 
 #include <zlib.h>
 

@@ -1,12 +1,12 @@
-#include "fMainBlack.h"
+#include "panel/fMainBlack.h"
 
-#include "Clock.h"
-#include "Desktop.h"
-#include "Registry.h"
-#include "SysUtils.h"
-#include "uFormLayout.h"
-#include "uKelnet.h"
-#include "uZipFile.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/Registry.h"
+#include "platform/SysUtils.h"
+#include "panel/uFormLayout.h"
+#include "link/uKelnet.h"
+#include "link/uZipFile.h"
 
 #include <algorithm>
 #include <array>

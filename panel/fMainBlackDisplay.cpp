@@ -1,6 +1,6 @@
 // The room display: its pictures and its refresh.
 
-#include "fMainBlack.h"
+#include "panel/fMainBlack.h"
 
 void TfmMainBlack::LoadPictures() {}
 void TfmMainBlack::FreePictures() {}

@@ -1,5 +1,5 @@
 // The options dialog as the main window runs it.
 
-#include "fMainBlack.h"
+#include "panel/fMainBlack.h"
 
 void TfmMainBlack::acSetupExecute(TObject*) {}

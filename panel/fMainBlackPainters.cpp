@@ -1,6 +1,6 @@
 // The display painters and the texts they share with the check list.
 
-#include "fMainBlack.h"
+#include "panel/fMainBlack.h"
 
 void NormalizeFontSize(TFont&) {}
 void SetDisplayFont(TCanvas&, int, TFontStyles) {}

@@ -1,6 +1,6 @@
 // The black-skinned panel program.
 
-#include "fMainBlack.h"
+#include "panel/fMainBlack.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "uFormLayout.h"
+#include "panel/uFormLayout.h"
 
-#include "Timers.h"
-#include "vylPNGButton.h"
+#include "platform/Timers.h"
+#include "panel/vylPNGButton.h"
 
 #include <array>
 #include <utility>

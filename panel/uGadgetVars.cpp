@@ -1,4 +1,4 @@
-#include "uGadgetVars.h"
+#include "panel/uGadgetVars.h"
 
 void TGadgetVar::Bind(TTavixVar* Var)
 {

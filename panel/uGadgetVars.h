@@ -4,7 +4,7 @@
 // windows address by position. An entry only refers to the controller
 // variable it is bound to; the allocation list owns that.
 
-#include "uTavixVars.h"
+#include "link/uTavixVars.h"
 
 #include <array>
 #include <cstddef>

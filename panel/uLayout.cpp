@@ -1,4 +1,4 @@
-#include "uLayout.h"
+#include "panel/uLayout.h"
 
 #include <QFile>
 

@@ -12,7 +12,7 @@
 // \" and \\ stand for the quote and the backslash. The text says nothing of
 // what a property means; the window that loads it does.
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "vylPNGButton.h"
+#include "panel/vylPNGButton.h"
 
 namespace {
 

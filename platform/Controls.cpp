@@ -1,6 +1,6 @@
-#include "Controls.h"
+#include "platform/Controls.h"
 
-#include "Forms.h"
+#include "platform/Forms.h"
 
 // ---- TControl ----
 

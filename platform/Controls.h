@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Events.h"
-#include "Graphics.h"
+#include "platform/Events.h"
+#include "platform/Graphics.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Controls.h"
-#include "Events.h"
-#include "Graphics.h"
+#include "platform/Controls.h"
+#include "platform/Events.h"
+#include "platform/Graphics.h"
 
 #include <cstdint>
 #include <memory>

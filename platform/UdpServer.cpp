@@ -1,7 +1,7 @@
-#include "UdpServer.h"
+#include "platform/UdpServer.h"
 
-#include "Clock.h"
-#include "SysUtils.h"
+#include "platform/Clock.h"
+#include "platform/SysUtils.h"
 
 #include <QHostAddress>
 #include <QUdpSocket>

@@ -1,6 +1,6 @@
-#include "Variants.h"
+#include "platform/Variants.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <cfenv>
 #include <cmath>

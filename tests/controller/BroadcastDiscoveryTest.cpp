@@ -5,7 +5,7 @@
 // address and runs itself inside it; nothing leaves that namespace.
 
 #include "SimProcess.h"
-#include "uCommunication.h"
+#include "link/uCommunication.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // tests: requests go in as bytes, replies are read back through the panel's
 // own parser, so that both ends of the link are held to one format.
 
-#include "uKelnet.h"
+#include "link/uKelnet.h"
 
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 
 #include "FakeClock.h"
 #include "SimProcess.h"
-#include "uCommunication.h"
-#include "uZipFile.h"
+#include "link/uCommunication.h"
+#include "link/uZipFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "uControlChannel.h"
-#include "uKelnet.h"
-#include "uTavixController.h"
+#include "controller/uControlChannel.h"
+#include "link/uKelnet.h"
+#include "controller/uTavixController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "uControllerFrames.h"
+#include "controller/uControllerFrames.h"
 #include "RequestFrames.h"
 
 #include <gtest/gtest.h>

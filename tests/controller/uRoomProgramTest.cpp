@@ -1,6 +1,6 @@
-#include "uRoomProgram.h"
-#include "Classes.h"
-#include "SysUtils.h"
+#include "controller/uRoomProgram.h"
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "uSimOptions.h"
-#include "uControlChannel.h"
+#include "controller/uSimOptions.h"
+#include "controller/uControlChannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "uTavixController.h"
+#include "controller/uTavixController.h"
 #include "RequestFrames.h"
-#include "hCodeMemory.h"
-#include "hCommunication.h"
-#include "uZipFile.h"
+#include "link/hCodeMemory.h"
+#include "link/hCommunication.h"
+#include "link/uZipFile.h"
 
 #include <gtest/gtest.h>
 

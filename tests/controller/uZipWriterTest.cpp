@@ -1,6 +1,6 @@
-#include "uZipWriter.h"
-#include "Classes.h"
-#include "uZipFile.h"
+#include "controller/uZipWriter.h"
+#include "platform/Classes.h"
+#include "link/uZipFile.h"
 
 #include <gtest/gtest.h>
 

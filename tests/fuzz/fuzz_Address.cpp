@@ -4,7 +4,7 @@
 // convert into each other, a broadcast address is always an address text, and
 // a host/port split keeps an address host as it stands.
 
-#include "uEthernetUtils.h"
+#include "link/uEthernetUtils.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 //     3  TargetIP switches between empty and 127.0.0.1
 //   bit 2 of a datagram's step byte: it comes from 127.0.0.2 instead of 127.0.0.1
 
-#include "uCommunication.h"
+#include "link/uCommunication.h"
 
 #include <cstddef>
 #include <cstdint>

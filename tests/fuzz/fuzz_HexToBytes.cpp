@@ -2,7 +2,7 @@
 // padding: nothing may be written past the buffer, and the count is always
 // the number of whole digit pairs that fit.
 
-#include "uKelnet.h"
+#include "link/uKelnet.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // text, the same bytes in the transport's hex encoding, and a request built
 // around them, which must always parse back.
 
-#include "uKelnet.h"
+#include "link/uKelnet.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "uCommunication.h"
+#include "link/uCommunication.h"
 
 #include "FakeClock.h"
 #include "ScriptedUdpPeer.h"

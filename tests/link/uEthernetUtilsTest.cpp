@@ -1,4 +1,4 @@
-#include "uEthernetUtils.h"
+#include "link/uEthernetUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "uKelnet.h"
+#include "link/uKelnet.h"
 
 #include <gtest/gtest.h>
 

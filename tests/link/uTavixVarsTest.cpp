@@ -1,6 +1,6 @@
-#include "uTavixVars.h"
+#include "link/uTavixVars.h"
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "uZipFile.h"
+#include "link/uZipFile.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -4,7 +4,7 @@
 // folder, pictures for the buttons' masks, and real mouse and key events.
 
 #include "MouseEvents.h"
-#include "fMainBlack.h"
+#include "panel/fMainBlack.h"
 
 #include <QApplication>
 #include <QByteArray>

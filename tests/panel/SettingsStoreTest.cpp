@@ -4,8 +4,8 @@
 
 #include "PanelFixture.h"
 
-#include "Registry.h"
-#include "uKelnet.h"
+#include "platform/Registry.h"
+#include "link/uKelnet.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -3,8 +3,8 @@
 
 #include "PanelFixture.h"
 
-#include "uFormLayout.h"
-#include "uLayout.h"
+#include "panel/uFormLayout.h"
+#include "panel/uLayout.h"
 
 #include <QFile>
 

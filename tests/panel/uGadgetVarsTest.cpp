@@ -1,4 +1,4 @@
-#include "uGadgetVars.h"
+#include "panel/uGadgetVars.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The text form of the stored window layouts.
 
-#include "uLayout.h"
+#include "panel/uLayout.h"
 
 #include <gtest/gtest.h>
 

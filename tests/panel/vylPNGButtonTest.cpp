@@ -1,6 +1,6 @@
-#include "vylPNGButton.h"
+#include "panel/vylPNGButton.h"
 
-#include "Forms.h"
+#include "platform/Forms.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,5 +1,5 @@
-#include "Forms.h"
-#include "Timers.h"
+#include "platform/Forms.h"
+#include "platform/Timers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

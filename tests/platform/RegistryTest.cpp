@@ -1,5 +1,5 @@
-#include "Registry.h"
-#include "RegistryFile.h"
+#include "platform/Registry.h"
+#include "platform/RegistryFile.h"
 
 #include <gtest/gtest.h>
 

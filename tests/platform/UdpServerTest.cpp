@@ -1,7 +1,7 @@
-#include "UdpServer.h"
-#include "Clock.h"
+#include "platform/UdpServer.h"
+#include "platform/Clock.h"
 #include "ScriptedUdpPeer.h"
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "Variants.h"
-#include "SysUtils.h"
+#include "platform/Variants.h"
+#include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ScriptedUdpPeer.h"
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 #include <QTimer>
 #include <QUdpSocket>

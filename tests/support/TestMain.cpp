@@ -1,14 +1,22 @@
-#include <QApplication>
 #include <gtest/gtest.h>
 
+#ifdef QUILLORY_TEST_WIDGETS
+#include <QApplication>
+using TTestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TTestApplication = QCoreApplication;
+#endif
+
 // Every test program runs inside an application object, so that sockets,
-// timers and widgets behave as they do in the programs. Windows go to the
-// offscreen platform unless the caller chose another one.
+// timers and widgets behave as they do in the programs; the link's and the
+// controller's tests get one without widgets, as their programs have none.
+// Windows go to the offscreen platform unless the caller chose another one.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TTestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
