@@ -2,11 +2,11 @@
 // demos. One thread, one poll loop over the request socket, standard input
 // (the control channel) and the termination signals.
 
-#include "platform/SysUtils.h"
 #include "controller/uControlChannel.h"
 #include "controller/uSimOptions.h"
 #include "controller/uTavixController.h"
 #include "controller/uTavixServer.h"
+#include "platform/SysUtils.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,9 +6,9 @@
 // given, so a foreign list gets the behaviour of the names it shares with
 // ours and nothing for the rest.
 
-#include "platform/Variants.h"
-#include "link/uTavixVars.h"
 #include "controller/uVariableMemory.h"
+#include "link/uTavixVars.h"
+#include "platform/Variants.h"
 
 #include <cstdint>
 #include <string>

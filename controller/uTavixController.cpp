@@ -1,9 +1,9 @@
 #include "controller/uTavixController.h"
 
-#include "platform/Clock.h"
+#include "controller/uZipWriter.h"
 #include "link/hCommunication.h"
 #include "platform/ByteOrder.h"
-#include "controller/uZipWriter.h"
+#include "platform/Clock.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
 #include "link/uCommunication.h"
 
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/SysUtils.h"
-#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <exception>

@@ -4,13 +4,13 @@
 // adapter, requests sent with tries and waited for while messages are
 // processed, and the controller's commands on top of it.
 
-#include "platform/Classes.h"
-#include "platform/UdpServer.h"
 #include "link/hCodeMemory.h"
 #include "link/hCommunication.h"
 #include "link/uEthernetUtils.h"
 #include "link/uKelnet.h"
 #include "link/uTavixVars.h"
+#include "platform/Classes.h"
+#include "platform/UdpServer.h"
 
 #include <array>
 #include <cstdint>

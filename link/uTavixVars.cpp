@@ -1,7 +1,7 @@
 #include "link/uTavixVars.h"
 
-#include "platform/SysUtils.h"
 #include "link/hCommunication.h"
+#include "platform/SysUtils.h"
 
 #include <array>
 #include <cstring>

@@ -1,12 +1,12 @@
 #include "panel/fMainBlack.h"
 
+#include "link/uKelnet.h"
+#include "link/uZipFile.h"
+#include "panel/uFormLayout.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/SysUtils.h"
-#include "panel/uFormLayout.h"
-#include "link/uKelnet.h"
-#include "link/uZipFile.h"
 
 #include <algorithm>
 #include <array>

@@ -8,14 +8,14 @@
 // routines that depend on their layout and table; those routines are
 // virtual.
 
+#include "link/uCommunication.h"
+#include "link/uTavixVars.h"
+#include "panel/uGadgetVars.h"
+#include "panel/uLayout.h"
+#include "panel/vylPNGButton.h"
 #include "platform/Forms.h"
 #include "platform/Timers.h"
 #include "platform/Variants.h"
-#include "link/uCommunication.h"
-#include "panel/uGadgetVars.h"
-#include "panel/uLayout.h"
-#include "link/uTavixVars.h"
-#include "panel/vylPNGButton.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "panel/uFormLayout.h"
 
-#include "platform/Timers.h"
 #include "panel/vylPNGButton.h"
+#include "platform/Timers.h"
 
 #include <array>
 #include <utility>

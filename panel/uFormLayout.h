@@ -6,8 +6,8 @@
 // one of the window's timers. The form owns the controls; the window finds
 // them by name.
 
-#include "platform/Forms.h"
 #include "panel/uLayout.h"
+#include "platform/Forms.h"
 
 #include <string>
 #include <vector>

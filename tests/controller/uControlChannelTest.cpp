@@ -1,6 +1,6 @@
 #include "controller/uControlChannel.h"
-#include "link/uKelnet.h"
 #include "controller/uTavixController.h"
+#include "link/uKelnet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "controller/uTavixServer.h"
 #include "FakeClock.h"
 #include "RequestFrames.h"
-#include "platform/SysUtils.h"
 #include "link/hCommunication.h"
+#include "platform/SysUtils.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

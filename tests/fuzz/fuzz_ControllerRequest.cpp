@@ -5,8 +5,8 @@
 // almost never keeps a valid checksum, so one switch mends it first: that
 // lets the fuzzer reach the commands behind the checksum test.
 
-#include "link/uKelnet.h"
 #include "controller/uTavixController.h"
+#include "link/uKelnet.h"
 
 #include <cstddef>
 #include <cstdint>

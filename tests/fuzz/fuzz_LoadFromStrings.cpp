@@ -2,8 +2,8 @@
 // split into lines, read with and without a configured controller address.
 // A rejected line must end in the parser's exception and nothing else.
 
-#include "platform/SysUtils.h"
 #include "link/uTavixVars.h"
+#include "platform/SysUtils.h"
 
 #include <cstddef>
 #include <cstdint>

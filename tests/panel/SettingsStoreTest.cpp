@@ -4,8 +4,8 @@
 
 #include "PanelFixture.h"
 
-#include "platform/Registry.h"
 #include "link/uKelnet.h"
+#include "platform/Registry.h"
 
 #include <QCoreApplication>
 #include <QProcess>

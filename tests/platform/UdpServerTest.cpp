@@ -1,6 +1,6 @@
 #include "platform/UdpServer.h"
-#include "platform/Clock.h"
 #include "ScriptedUdpPeer.h"
+#include "platform/Clock.h"
 #include "platform/SysUtils.h"
 
 #include <QElapsedTimer>
