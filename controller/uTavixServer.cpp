@@ -50,10 +50,10 @@ int BoundSocket(const std::string& Address, uint16_t Port, std::string& Error)
     return Fd;
 }
 
-// Wrap-safe: true when tick A comes before tick B.
+// True when tick A comes before tick B.
 bool Before(uint32_t A, uint32_t B)
 {
-    return static_cast<int32_t>(A - B) < 0;
+    return TickDiff(A, B) < 0;
 }
 
 } // namespace

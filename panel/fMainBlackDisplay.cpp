@@ -6,3 +6,20 @@ void TfmMainBlack::LoadPictures() {}
 void TfmMainBlack::FreePictures() {}
 void TfmMainBlack::SetLCDColor(int32_t) {}
 void TfmMainBlack::DrawStep(int, int, const std::string&) {}
+
+void TfmMainBlack::UpdateDisplay()
+{
+    if (State != 9)
+        ReadOptions();
+    // An unbound power switch counts as on.
+    bool PowerOn = true;
+    if (const TGadgetVar* Enable = BoundGadgetVar(gvRoomEnable))
+        PowerOn = Enable->BoundVar->Value > TVariant(static_cast<int32_t>(0));
+    if (PowerOn)
+        EnableButtons();
+    else {
+        // Only the power button stays usable while the room is off.
+        DisableButtons();
+        btnPower->SetEnabled(true);
+    }
+}

@@ -18,6 +18,13 @@ public:
 };
 
 uint32_t GetTickCount();
+// Milliseconds from Then to Now as a signed 32-bit difference, so that the
+// wrap of the count after 49.7 days does no harm: negative when Then is
+// later than Now.
+inline int32_t TickDiff(uint32_t Now, uint32_t Then)
+{
+    return static_cast<int32_t>(Now - Then);
+}
 void Sleep(uint32_t Ms);
 void SleepUntilInput(uint32_t Ms);
 

@@ -1,0 +1,145 @@
+// The settings store: the provisioned settings read for the connection walk,
+// the window's own settings loaded at creation and saved at shutdown.
+
+#include "panel/fMainBlack.h"
+
+#include "platform/Registry.h"
+#include "platform/SysUtils.h"
+
+#include <iostream>
+#include <string>
+#include <type_traits>
+
+void TfmMainBlack::ReportOnce(const std::string& Text)
+{
+    if (FReported.insert(Text).second)
+        std::cerr << "Quillory: " << Text << '\n';
+}
+
+bool TfmMainBlack::OpenSettingsKey(TRegistry& Reg)
+{
+    if (Reg.OpenKey(SettingsKey, false))
+        return true;
+    // A missing key is the ordinary state of a panel that is not set up yet;
+    // only a key that exists and cannot be read is worth a word. Opening with
+    // creation allowed tells the two apart and writes nothing.
+    TRegistry Probe;
+    if (!Probe.OpenKey(SettingsKey, true))
+        ReportOnce("settings cannot be read: " + Probe.LastError());
+    return false;
+}
+
+template <class TApply>
+bool TfmMainBlack::ReadSetting(TRegistry& Reg, const char* Name, TApply Apply)
+{
+    if (!Reg.ValueExists(Name))
+        return false;
+    try {
+        Apply();
+        return true;
+    } catch (const ERegistryException& E) {
+        // The message names the value and its type, never what it holds.
+        ReportOnce(std::string("setting ignored: ") + E.what());
+        return false;
+    }
+}
+
+bool TfmMainBlack::ReadSystemSettings()
+{
+    TRegistry Reg;
+    if (!OpenSettingsKey(Reg))
+        return false;
+    bool Answer = true;
+    Answer &= ReadSetting(Reg, "UserName", [&] { SetUserName(Reg.ReadString("UserName")); });
+    Answer &= ReadSetting(Reg, "RoomIndex", [&] { RoomIndex = Reg.ReadInteger("RoomIndex"); });
+    Answer &= ReadSetting(Reg, "TavixNad", [&] { Nad = Reg.ReadInteger("TavixNad"); });
+    Answer &= ReadSetting(Reg, "Password", [&] { SetPassword(Reg.ReadString("Password")); });
+    Answer &= ReadSetting(Reg, "LightCount", [&] { SetLightCount(Reg.ReadInteger("LightCount")); });
+    // Optional: without it the controller is found by broadcast. One that is
+    // there but cannot be read fails the read like a required value, or the
+    // walk would go on with whatever controller answers a broadcast instead
+    // of the one the provisioner named.
+    if (Reg.ValueExists("TavixStaticIP") &&
+        !ReadSetting(Reg, "TavixStaticIP", [&] { SetStaticIP(Reg.ReadString("TavixStaticIP")); }))
+        Answer = false;
+    return Answer;
+}
+
+void TfmMainBlack::LoadSettings()
+{
+    ReadSystemSettings();
+    TRegistry Reg;
+    if (!OpenSettingsKey(Reg))
+        return;
+    ReadSetting(Reg, "EthernetAdapterID",
+                [&] { SetEthernetAdapterID(Reg.ReadString("EthernetAdapterID")); });
+    ReadSetting(Reg, "AlwaysOnTop", [&] { SetAlwaysOnTop(Reg.ReadBool("AlwaysOnTop")); });
+    ReadSetting(Reg, "LCDColor", [&] { LCDColor = Reg.ReadInteger("LCDColor"); });
+    // Applied as stored; a position from a larger screen is not moved back.
+    ReadSetting(Reg, "Left", [&] { SetLeft(Reg.ReadInteger("Left")); });
+    ReadSetting(Reg, "Top", [&] { SetTop(Reg.ReadInteger("Top")); });
+}
+
+void TfmMainBlack::SaveSettings()
+{
+    TRegistry Reg;
+    if (!Reg.OpenKey(SettingsKey, true)) {
+        std::cerr << "Quillory: settings not saved: " << Reg.LastError() << '\n';
+        return;
+    }
+    // The adapter bound by default is kept by name, so that later starts use
+    // the same one even when the default changes.
+    if (EthernetAdapterID.empty() && Communicator != nullptr && Communicator->Adapter != nullptr)
+        EthernetAdapterID = Communicator->Adapter->AdapterName;
+    try {
+        Reg.WriteString("EthernetAdapterID", EthernetAdapterID);
+        Reg.WriteBool("AlwaysOnTop", AlwaysOnTop);
+        Reg.WriteInteger("LCDColor", LCDColor);
+        Reg.WriteInteger("Left", Left());
+        Reg.WriteInteger("Top", Top());
+        Reg.CloseKey();
+    } catch (const ERegistryException& E) {
+        // The save replaces the file whole or not at all, so what was there
+        // stays.
+        std::cerr << "Quillory: settings not saved: " << E.what() << '\n';
+    }
+}
+
+void TfmMainBlack::SetUserName(const std::string& Text)
+{
+    UserName = Text;
+    lblUser->SetCaption(Text);
+}
+
+void TfmMainBlack::SetPassword(const std::string& Text)
+{
+    Password = Text;
+    Communicator->PasswordSum =
+        Text.empty() ? 0 : CalcTextChecksum(Text.data(), static_cast<int>(Text.size()), 0);
+}
+
+void TfmMainBlack::SetLightCount(int32_t Count)
+{
+    if (Count == LightCount)
+        return;
+    LightCount = Count;
+    const std::array<TvylPNGButton*, 4> Lights = {btnLights0, btnLights1, btnLights2, btnLights3};
+    for (int N = 0; N < 4; ++N)
+        Lights[static_cast<size_t>(N)]->SetVisible(Count > N);
+}
+
+void TfmMainBlack::SetStaticIP(const std::string& Text)
+{
+    Communicator->SetStaticIP(Text);
+    State = 1;
+}
+
+void TfmMainBlack::SetEthernetAdapterID(const std::string& Text)
+{
+    if (Text == EthernetAdapterID)
+        return;
+    EthernetAdapterID = Text;
+    // During creation (state 0) there is nothing to restart.
+    if (State > 1)
+        State = 1;
+}
