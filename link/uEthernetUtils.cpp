@@ -371,24 +371,11 @@ bool TEthernetAdapterInfo::SelectByID(const std::string& AAdapterName)
     return true;
 }
 
-void TEthernetAdapterInfoList::Clear()
-{
-    while (!FItems.empty())
-        FItems.pop_back();
-}
-
 void TEthernetAdapterInfoList::AddAdapter(const std::string& AdapterName,
                                           const std::string& Description, const std::string& IP,
                                           const std::string& Mask)
 {
-    FItems.push_back(std::make_unique<TEthernetAdapterInfo>(AdapterName, Description, IP, Mask));
-}
-
-TEthernetAdapterInfo* TEthernetAdapterInfoList::Items(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        return nullptr;
-    return FItems[static_cast<size_t>(Index)].get();
+    Add(std::make_unique<TEthernetAdapterInfo>(AdapterName, Description, IP, Mask));
 }
 
 void TEthernetAdapterInfoList::Refresh()
@@ -404,14 +391,14 @@ void TEthernetAdapterInfoList::Refresh()
 
 void TEthernetAdapterInfoList::FillComboBox(TStringList& Items) const
 {
-    for (const auto& Item : FItems)
-        Items.Add(Item->Description + " (" + Item->IP + ")");
+    for (int I = 0; I < Count(); ++I)
+        Items.Add(this->Items(I)->Description + " (" + this->Items(I)->IP + ")");
 }
 
 int TEthernetAdapterInfoList::IndexOfID(const std::string& AdapterName) const
 {
     for (int I = 0; I < Count(); ++I)
-        if (FItems[static_cast<size_t>(I)]->AdapterName == AdapterName)
+        if (Items(I)->AdapterName == AdapterName)
             return I;
     return -1;
 }

@@ -75,22 +75,13 @@ public:
     std::string AdapterName;
 };
 
-class TEthernetAdapterInfoList
+class TEthernetAdapterInfoList : public TObjectList<TEthernetAdapterInfo>
 {
 public:
-    TEthernetAdapterInfoList() = default;
-    virtual ~TEthernetAdapterInfoList() { Clear(); }
-
-    void Clear();
     void AddAdapter(const std::string& AdapterName, const std::string& Description,
                     const std::string& IP, const std::string& Mask);
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TEthernetAdapterInfo* Items(int Index) const;
     void Refresh();
     // Appends "Description (IP)" per entry; does not empty the list first.
     void FillComboBox(TStringList& Items) const;
     int IndexOfID(const std::string& AdapterName) const;
-
-private:
-    std::vector<std::unique_ptr<TEthernetAdapterInfo>> FItems;
 };

@@ -239,25 +239,6 @@ void TTavixVar::SetRawValue(int32_t Raw)
     }
 }
 
-int TTavixVarList::Add(std::unique_ptr<TTavixVar> Var)
-{
-    FItems.push_back(std::move(Var));
-    return Count() - 1;
-}
-
-TTavixVar* TTavixVarList::Items(int Index) const
-{
-    if (Index < 0 || Index >= Count())
-        return nullptr;
-    return FItems[static_cast<size_t>(Index)].get();
-}
-
-void TTavixVarList::Clear()
-{
-    while (!FItems.empty())
-        FItems.pop_back();
-}
-
 bool TTavixVarList::ParseLine(const std::string& Line)
 {
     // Columns are cut from the front of the line one at a time; the

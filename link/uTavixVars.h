@@ -69,26 +69,11 @@ public:
     bool Changed = false;
 };
 
-class TTavixVarList
+class TTavixVarList : public TObjectList<TTavixVar>
 {
 public:
-    TTavixVarList() = default;
-    ~TTavixVarList() { Clear(); }
-    TTavixVarList(const TTavixVarList&) = delete;
-    TTavixVarList& operator=(const TTavixVarList&) = delete;
-
-    // Takes ownership; returns the new entry's position.
-    int Add(std::unique_ptr<TTavixVar> Var);
-    int Count() const { return static_cast<int>(FItems.size()); }
-    // Null when Index is out of range.
-    TTavixVar* Items(int Index) const;
-    void Clear();
-
     bool ParseLine(const std::string& Line);
     // Raises Exception("Error parsing ALC data on line <i>") at the first
     // rejected line, i counted from 0.
     void LoadFromStrings(const TStringList& Lines, int32_t Nad);
-
-private:
-    std::vector<std::unique_ptr<TTavixVar>> FItems;
 };

@@ -5,6 +5,7 @@
 // variable it is bound to; the allocation list owns that.
 
 #include "link/uTavixVars.h"
+#include "platform/Classes.h"
 
 #include <array>
 #include <cstddef>
@@ -29,26 +30,12 @@ public:
     TTavixVar* BoundVar = nullptr;
 };
 
-class TGadgetVarList
+class TGadgetVarList : public TObjectList<TGadgetVar>
 {
 public:
-    TGadgetVarList() = default;
-    ~TGadgetVarList() { Clear(); }
-    TGadgetVarList(const TGadgetVarList&) = delete;
-    TGadgetVarList& operator=(const TGadgetVarList&) = delete;
-
-    // Takes ownership; returns the new entry's position.
-    int Add(std::unique_ptr<TGadgetVar> Var);
-    int Count() const { return static_cast<int>(FItems.size()); }
-    // Null when Index is out of range.
-    TGadgetVar* Items(int Index) const;
-    void Clear();
     // Must run before the allocation list that the entries refer to is
     // emptied or freed.
     void UnbindAll();
-
-private:
-    std::vector<std::unique_ptr<TGadgetVar>> FItems;
 };
 
 // Positions of the room variable table of the black and the white window;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,4 +55,38 @@ public:
 
 private:
     std::vector<std::string> FItems;
+};
+
+// An ordered list that owns its objects: freeing the list or clearing it
+// frees them, last first. Items gives none for a position out of range, so
+// that a caller's "is it there" and "get it" are one test.
+template <class T> class TObjectList
+{
+public:
+    TObjectList() = default;
+    virtual ~TObjectList() { Clear(); }
+    TObjectList(const TObjectList&) = delete;
+    TObjectList& operator=(const TObjectList&) = delete;
+
+    // Takes ownership; returns the new entry's position.
+    int Add(std::unique_ptr<T> Item)
+    {
+        FItems.push_back(std::move(Item));
+        return Count() - 1;
+    }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    T* Items(int Index) const
+    {
+        if (Index < 0 || Index >= Count())
+            return nullptr;
+        return FItems[static_cast<size_t>(Index)].get();
+    }
+    void Clear()
+    {
+        while (!FItems.empty())
+            FItems.pop_back();
+    }
+
+private:
+    std::vector<std::unique_ptr<T>> FItems;
 };
