@@ -4,6 +4,7 @@
 // makes a network namespace of its own with one adapter on a documentation
 // address and runs itself inside it; nothing leaves that namespace.
 
+#include "ChildTest.h"
 #include "SimProcess.h"
 #include "link/uCommunication.h"
 
@@ -25,6 +26,15 @@ namespace {
 
 constexpr const char* InsideMarker = "QUILLORY_IN_NETNS";
 constexpr const char* InnerTest = "BroadcastDiscovery.DISABLED_InsideItsOwnNamespace";
+
+// The child's arguments on the shell's command line; they hold no quote.
+std::string ChildArguments()
+{
+    std::string Line;
+    for (const std::string& A : ChildTestArguments(InnerTest))
+        Line += (Line.empty() ? "" : " ") + A;
+    return Line;
+}
 // The exit status by which the child says that it could not make the
 // namespace, as opposed to a failed test.
 constexpr int CannotMakeNamespace = 77;
@@ -38,19 +48,12 @@ std::string FindIp()
     return {};
 }
 
-std::string SelfPath()
-{
-    std::array<char, 4096> Buf{};
-    const ssize_t N = ::readlink("/proc/self/exe", Buf.data(), Buf.size() - 1);
-    return N > 0 ? std::string(Buf.data(), static_cast<size_t>(N)) : std::string();
-}
-
 TEST(BroadcastDiscovery, ConnectLearnsTheControllersAddressInsideANamespace)
 {
     const std::string Ip = FindIp();
     if (Ip.empty())
         GTEST_SKIP() << "no ip program to set up a network namespace with";
-    const std::string Self = SelfPath();
+    const std::string Self = ThisTestProgram();
     ASSERT_FALSE(Self.empty());
 
     // The shell runs inside the new namespace: loopback up, one adapter with
@@ -64,8 +67,7 @@ TEST(BroadcastDiscovery, ConnectLearnsTheControllersAddressInsideANamespace)
                                "fi\n"
                                "$IP addr add 192.0.2.1/24 brd + dev q0 || exit 77\n"
                                "$IP link set q0 up || exit 77\n" +
-                               InsideMarker + "=1 exec \"$0\" --gtest_filter=" + InnerTest +
-                               " --gtest_also_run_disabled_tests\n";
+                               InsideMarker + "=1 exec \"$0\" " + ChildArguments() + "\n";
 
     int Pipe[2];
     ASSERT_EQ(::pipe2(Pipe, O_CLOEXEC), 0);

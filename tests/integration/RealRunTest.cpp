@@ -5,6 +5,7 @@
 
 #include "../panel/PanelFixture.h"
 
+#include "ChildTest.h"
 #include "SimProcess.h"
 
 #include <QCoreApplication>
@@ -167,9 +168,7 @@ TEST_F(RealRun, PollsOnARealDisplayAndAClickSwitchesTheLight)
     Env.insert("LSAN_OPTIONS", "suppressions=" + Suppressions);
     Child.setProcessEnvironment(Env);
     Child.setProcessChannelMode(QProcess::SeparateChannels);
-    Child.start(
-        QCoreApplication::applicationFilePath(),
-        {"--gtest_also_run_disabled_tests", "--gtest_filter=RealRunChild.DISABLED_RunsTheWindow"});
+    StartChildTest(Child, "RealRunChild.DISABLED_RunsTheWindow");
 
     std::string Ready;
     ASSERT_TRUE(WaitForLine(Child, "POLLING", Ready, 30000))

@@ -2,6 +2,7 @@
 // programs share, read at creation and at every start of the connection walk,
 // and the panel's own values written at shutdown.
 
+#include "ChildTest.h"
 #include "PanelFixture.h"
 
 #include "link/uKelnet.h"
@@ -393,9 +394,7 @@ TEST_F(SettingsStore, TwoProgramsSavingAtOnceLoseNothing)
         Env.insert("QT_QPA_PLATFORM", "offscreen");
         P->setProcessEnvironment(Env);
         P->setProcessChannelMode(QProcess::MergedChannels);
-        P->start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_also_run_disabled_tests",
-                  "--gtest_filter=SettingsStoreChild.DISABLED_SavesAgainAndAgain"});
+        StartChildTest(*P, "SettingsStoreChild.DISABLED_SavesAgainAndAgain");
         Children.push_back(std::move(P));
     }
     for (auto& P : Children) {

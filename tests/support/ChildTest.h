@@ -1,0 +1,19 @@
+#pragma once
+
+// What must happen in a process of its own (a real window on a display, a
+// second writer of the settings file, a network namespace) is written as a
+// disabled test; its parent test reruns this test program as a child for that
+// one test alone.
+
+#include <QProcess>
+
+#include <string>
+#include <vector>
+
+// The running test program's own file.
+std::string ThisTestProgram();
+// The arguments that run only Test ("Suite.DISABLED_Name").
+std::vector<std::string> ChildTestArguments(const std::string& Test);
+// Starts this test program in Child for Test alone, with the environment
+// and channels that Child was given.
+void StartChildTest(QProcess& Child, const std::string& Test);
