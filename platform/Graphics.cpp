@@ -77,11 +77,38 @@ struct TCellFont
     int Baseline = 0;
 };
 
+// The faces that the windows and the display name are not part of a Linux
+// desktop; each is served by a free face in its place. Arial by Liberation
+// Sans, which has its metrics, so that texts laid out against the pictures
+// keep their widths; Tahoma, the tray icon's small figures, by DejaVu Sans
+// Condensed, the nearest in width, so that a temperature with its degree
+// sign still fits a 16-pixel icon. Names are matched without regard to case,
+// as the desktop the names come from does; any other name goes to the font
+// system as it stands.
+struct TFaceSubstitute
+{
+    const char* Name;
+    const char* Family;
+};
+constexpr TFaceSubstitute FaceSubstitutes[] = {
+    {"Arial", "Liberation Sans"},
+    {"Tahoma", "DejaVu Sans Condensed"},
+};
+
+QString ResolveFamily(const std::string& Name)
+{
+    const QString Asked = QString::fromStdString(Name);
+    for (const TFaceSubstitute& S : FaceSubstitutes)
+        if (Asked.compare(QLatin1String(S.Name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(S.Family);
+    return Asked;
+}
+
 TCellFont MakeCellFont(const TFont& F, const QImage& Device)
 {
     TCellFont Result;
     Result.CellHeight = std::abs(F.Height());
-    QFont Q(QString::fromStdString(F.Name()));
+    QFont Q(ResolveFamily(F.Name()));
     Q.setBold((F.Style() & fsBold) != 0);
     Q.setItalic((F.Style() & fsItalic) != 0);
     Q.setUnderline((F.Style() & fsUnderline) != 0);

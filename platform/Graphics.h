@@ -150,7 +150,9 @@ class TPicture;
 //   is scaled so that its ascent and descent together fill the cell, and the
 //   glyphs stand on the baseline at the ascent (for Arial, served by
 //   Liberation Sans, the em is 0.895 of the cell: a 20-pixel cell has a
-//   17.9-pixel em and its baseline at row 16);
+//   17.9-pixel em and its baseline at row 16); the faces a Linux desktop
+//   lacks (Arial, Tahoma) are served by free ones, decided in one place of
+//   the canvas's font resolution;
 // - an ellipse fills its bounding box without its right column and bottom
 //   row, outlined with the pen and filled with the brush;
 // - a clear brush fills nothing: texts have no background box.

@@ -169,6 +169,26 @@ TEST(FontTest, ArialIsServedByAMetricCompatibleFace)
         << "install fonts-liberation";
 }
 
+TEST(FontTest, FacesALinuxDesktopLacksAreServedInTheirPlace)
+{
+    const auto Width = [](const std::string& Name, int Size, const std::string& Text) {
+        TBitmap B(1, 1);
+        B.Canvas().Font.SetName(Name);
+        B.Canvas().Font.SetSize(Size);
+        return B.Canvas().TextWidth(Text);
+    };
+    // Arial by its metric twin, whatever the case of its name.
+    const std::string Sample = "Registry settings 22.5%";
+    EXPECT_EQ(Width("Arial", 15, Sample), Width("Liberation Sans", 15, Sample));
+    EXPECT_EQ(Width("arial", 15, Sample), Width("Liberation Sans", 15, Sample));
+    // The tray's figures: a temperature with its degree sign fits a small
+    // icon, as it does in the face the tray names.
+    EXPECT_LE(Width("Tahoma", 8, "22\u00B0"), 16);
+    EXPECT_LE(Width("Tahoma", 8, "30\u00B0"), 16);
+    EXPECT_EQ(Width("Tahoma", 8, "22"), Width("DejaVu Sans Condensed", 8, "22"))
+        << "install fonts-dejavu-extra";
+}
+
 namespace {
 
 void TextAt(TBitmap& B, int X, int Y, const std::string& Text, TBrushStyle Brush = bsClear)
