@@ -9,7 +9,7 @@
 # channel; RGB is a PNG without alpha; BMP a 24-bit bitmap. Files that are
 # not SVG are taken as they are.
 function(quillory_skin_pictures target set_name)
-  set(outputs)
+  set(qrc_files "")
   set(args ${ARGN})
   list(LENGTH args n)
   set(i 0)
@@ -76,8 +76,14 @@ function(quillory_skin_pictures target set_name)
         DEPENDS ${source}
         VERBATIM)
     endif()
-    set_source_files_properties(${out} PROPERTIES QT_RESOURCE_ALIAS ${alias} GENERATED TRUE)
-    list(APPEND outputs ${out})
+    string(APPEND qrc_files "    <file alias=\"${alias}\">${out}</file>\n")
   endwhile()
-  qt_add_resources(${target} ${set_name} PREFIX "/" FILES ${outputs})
+  # The resource list is written out here rather than given to Qt as files
+  # with aliases: Qt reads an alias as a condition, so a picture named "OFF"
+  # would lose its name.
+  set(qrc ${CMAKE_CURRENT_BINARY_DIR}/${set_name}.qrc)
+  file(CONFIGURE OUTPUT ${qrc}
+    CONTENT "<RCC>\n  <qresource prefix=\"/\">\n${qrc_files}  </qresource>\n</RCC>\n")
+  qt_add_resources(rcc_sources ${qrc})
+  target_sources(${target} PRIVATE ${rcc_sources})
 endfunction()
