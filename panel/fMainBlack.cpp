@@ -200,6 +200,7 @@ void TfmMainBlack::FormDestroy(TObject*)
 
 void TfmMainBlack::WndProc(TMessage& Message)
 {
+    TForm::WndProc(Message);
     if (Message.Msg == WM_SHOWMAINFORM) {
         Show();
         BringToFront();

@@ -26,17 +26,8 @@
 // The window's own messages: a refused second instance posts
 // WM_SHOWMAINFORM to the one that runs; the tray icon calls back with
 // WM_TRAYICON.
-inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uint32_t WM_SHOWMAINFORM = WM_USER + 1;
 inline constexpr uint32_t WM_TRAYICON = WM_USER + 2;
-
-struct TMessage
-{
-    uint32_t Msg = 0;
-    uintptr_t WParam = 0;
-    intptr_t LParam = 0;
-    intptr_t Result = 0;
-};
 
 // The key that all three programs share.
 inline constexpr const char* SettingsKey = "\\Software\\Marnovex\\Sorvane Gadgets\\Quillory\\";
@@ -177,7 +168,7 @@ public:
     virtual void InitDefaults();
     void Shutdown();
     void FormDestroy(TObject* Sender);
-    virtual void WndProc(TMessage& Message);
+    void WndProc(TMessage& Message) override;
 
     // The room variable table.
     virtual void RegisterGadgetVars();

@@ -1,5 +1,7 @@
 #include "platform/Forms.h"
 
+#include "platform/FormMessages.h"
+
 #include <QCloseEvent>
 #include <QCursor>
 #include <QHelpEvent>
@@ -255,6 +257,8 @@ protected:
 
     bool event(QEvent* E) override
     {
+        if (E->type() == QEvent::WinIdChange)
+            FormWindowCreated(FImpl.Form);
         if (E->type() == QEvent::ToolTip) {
             const auto* H = static_cast<QHelpEvent*>(E);
             TControl* C = FImpl.Form.ControlAtPos(H->pos().x(), H->pos().y());
@@ -363,6 +367,7 @@ TForm::TForm() : FImpl(std::make_unique<TImpl>(*this))
 
 TForm::~TForm()
 {
+    FormDestroyed(*this);
     // Controls go first, highest first, while the window they refer to
     // still exists.
     while (!FControls.empty())
@@ -517,6 +522,7 @@ void TForm::SetCaption(const std::string& Value)
 void TForm::SetWindowClassName(const std::string& Value)
 {
     FWindowClassName = Value;
+    ApplyFormWindowClass(*this);
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle Value)
@@ -602,6 +608,13 @@ QWidget* TForm::Widget() const
 {
     return FImpl->Widget.get();
 }
+
+TWindowHandle TForm::Handle() const
+{
+    return static_cast<TWindowHandle>(FImpl->Widget->winId());
+}
+
+void TForm::WndProc(TMessage&) {}
 
 void TForm::DoCreate()
 {

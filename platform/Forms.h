@@ -3,6 +3,7 @@
 #include "platform/Controls.h"
 #include "platform/Events.h"
 #include "platform/Graphics.h"
+#include "platform/InstanceMapping.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,18 @@ inline constexpr uint16_t VK_F1 = 0x70; // F2..F12 follow
 // before it is used; false for a malformed block. N = 0 and C = 0 give no
 // rectangles. The bounding rectangle is not relied on.
 bool ParseWindowRegion(const std::vector<uint8_t>& Block, std::vector<TRect>& Rects);
+
+// A window message: what other programs post to a window (see
+// TWindowSystem::PostMessage) reaches its WndProc as one.
+struct TMessage
+{
+    uint32_t Msg = 0;
+    uintptr_t WParam = 0;
+    intptr_t LParam = 0;
+    intptr_t Result = 0;
+};
+// The first message number that a program may give a meaning of its own.
+inline constexpr uint32_t WM_USER = 0x0400;
 
 enum TFormBorderStyle : uint8_t
 {
@@ -124,7 +137,8 @@ public:
 
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& Value);
-    // The window's class, the name other programs find it by.
+    // The window's class, the name other programs find it by: on X11 the
+    // class of its WM_CLASS, whose instance name stays the program's.
     const std::string& WindowClassName() const { return FWindowClassName; }
     void SetWindowClassName(const std::string& Value);
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
@@ -163,6 +177,13 @@ public:
 
     // The window itself, for what the layer does not cover.
     QWidget* Widget() const;
+    // The window's number on the window system, which other programs find
+    // it by; the window is made (not shown) when it does not exist yet.
+    TWindowHandle Handle() const;
+
+    // Every message posted to the window from outside, on the main thread
+    // once the message loop runs; the form itself does nothing with it.
+    virtual void WndProc(TMessage& Message);
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;

@@ -18,3 +18,15 @@ class EVariantError : public Exception
 public:
     using Exception::Exception;
 };
+
+// Raised when the operating system refuses a call: the message names what
+// failed and carries the system's error code and text.
+class EOSError : public Exception
+{
+public:
+    EOSError(const std::string& What, int Code);
+    int ErrorCode() const { return FErrorCode; }
+
+private:
+    int FErrorCode;
+};

@@ -1,0 +1,50 @@
+#include "panel/ProgramEntry.h"
+
+#include "panel/CheckPrevious.h"
+#include "platform/Application.h"
+#include "platform/WindowSystem.h"
+
+#include <exception>
+#include <iostream>
+
+namespace {
+
+// The shared record's limit: one instance of each executable.
+constexpr int InstanceLimit = 1;
+
+} // namespace
+
+int ProgramEntry(int Argc, char** Argv, const TProgram& Program)
+{
+    try {
+        // Before the guard: its lookup and the window's shape and keeping on
+        // top need X11, which a Wayland session may offer beside its own.
+        const std::string WindowSystem = ChooseWindowSystem();
+        TCheckPrevious Guard;
+        if (Guard.CheckPreviousInstance(Program.WindowClassName, Program.Caption, 0, InstanceLimit))
+            return 0;
+
+        TApplication App(Argc, Argv, WindowSystem);
+        App.SetTitle("Quillory");
+        // The tray icon starts with the application's icon; a program built
+        // without one still runs.
+        App.LoadIcon({"MAINICON_16", "MAINICON_32", "MAINICON_48", "MAINICON_256"});
+
+        auto Window = Program.CreateMainWindow();
+        Window->OnClose = [](TObject*) {
+            if (TApplication* A = Application())
+                A->Terminate();
+        };
+        App.SetMainForm(Window.get());
+        Guard.SetApplicationHandle(Window->Handle());
+
+        App.Run();
+        App.SetMainForm(nullptr);
+        // Shutdown saves the settings while the application still stands.
+        Window.reset();
+        return 0;
+    } catch (const std::exception& E) {
+        std::cerr << "Quillory: " << E.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The window handle of an instance, as the window system numbers its
+// windows; 0 is none.
+using TWindowHandle = uint32_t;
+
+// What every instance of one program shares:
+//   offset  size  field
+//   0       4     Handle  the window of the instance that last took a slot
+//   4       4     Count   signed: how many instances hold a slot
+struct TInstanceRecord
+{
+    TWindowHandle Handle = 0;
+    int32_t Count = 0;
+};
+
+// The instance record of one name, shared between processes: eight
+// little-endian bytes in a small file of the user's runtime folder
+// ($XDG_RUNTIME_DIR, else a folder of the user's own under /tmp), owner-only.
+//
+// A slot is a lock that the system holds for the holder (flock on a file of
+// its own per slot), so an instance that ends in any way, a crash or kill -9
+// included, gives its slot back: Count is counted from those locks whenever
+// the record is read, never taken from what an instance that died wrote
+// last. A count kept only in the shared bytes would stay too high after a
+// crash and keep every later start out.
+//
+// Reads and updates of the record are meant to be made under Lock(), which
+// the other instances wait for, so that the test of the count and the taking
+// of a slot by two instances that start at the same moment come one after
+// the other. Taking a slot is a single lock of the system in any case, so
+// two instances can never both take the last one.
+class TInstanceMapping
+{
+public:
+    // Opens the record of Name, creating the folder and the file, zero-filled,
+    // when they do not exist yet. Raises EOSError when the folder is not the
+    // user's own or cannot be made, or the file cannot be created. A file
+    // that exists but cannot be opened leaves the mapping not Opened.
+    explicit TInstanceMapping(const std::string& Name);
+    // Gives the slot back.
+    ~TInstanceMapping();
+    TInstanceMapping(const TInstanceMapping&) = delete;
+    TInstanceMapping& operator=(const TInstanceMapping&) = delete;
+
+    // False when the record existed but could not be opened.
+    bool Opened() const { return FFd >= 0; }
+    // True when this mapping made the record: no instance had it before.
+    bool Created() const { return FCreated; }
+
+    // The record's lock, held for the lifetime of the object.
+    class TLock
+    {
+    public:
+        explicit TLock(int Fd);
+        ~TLock();
+        TLock(const TLock&) = delete;
+        TLock& operator=(const TLock&) = delete;
+
+    private:
+        int FFd;
+    };
+    [[nodiscard]] TLock Lock();
+
+    // Handle as last written; Count as the slots held now.
+    TInstanceRecord Read() const;
+    void Write(const TInstanceRecord& Record);
+
+    // Takes a free one of the first Limit slots; false when all are held or
+    // a slot cannot be opened.
+    bool TakeSlot(int Limit);
+    bool HoldsSlot() const { return FSlotFd >= 0; }
+    void ReleaseSlot();
+
+    // The file that holds the record of Name: the name's last part, kept
+    // readable, and a digest of the whole name, so that two names never
+    // share a file, however long they are or however they differ.
+    static std::string FileNameFor(const std::string& Name);
+    // The folder of the records, made owner-only when missing; raises
+    // EOSError when it is not the user's own.
+    static std::string Folder();
+
+private:
+    std::string SlotFileName(int Index) const;
+    int SlotsHeld() const;
+
+    std::string FFileName;
+    int FFd = -1;
+    bool FCreated = false;
+    int FSlotFd = -1;
+};

@@ -1,0 +1,323 @@
+// The programs as they really start and end, on an X display of the test's
+// own: one instance per executable, a second start that shows the first
+// one's window and ends, a slot that a killed panel gives back, programs
+// that run side by side, and signals that end a panel through its close.
+
+#include "../panel/PanelFixture.h"
+
+#include "XServer.h"
+#include "panel/ProgramEntry.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* ChildVariable = "QUILLORY_ENTRY_CHILD";
+constexpr const char* BlackClass = "TfmMainBlack";
+constexpr const char* BlackCaption = "Quillory Gadget Black";
+
+QString BlackProgram()
+{
+    return QStringLiteral(QUILLORY_PROGRAM_BLACK);
+}
+QString WhiteProgram()
+{
+    return QStringLiteral(QUILLORY_PROGRAM_WHITE);
+}
+
+// The program entry with the black window, in this test program, whose
+// window hides when told "hide" on standard input and closes when the input
+// says "quit" or ends: a panel in the tray, without needing the tray.
+TEST(EntryChild, DISABLED_RunsTheBlackProgram)
+{
+    if (std::getenv(ChildVariable) == nullptr)
+        GTEST_SKIP() << "runs only as the child of the instance guard tests";
+    std::unique_ptr<QSocketNotifier> Input;
+    char Arg0[] = "QuilloryBlack";
+    char* Argv[] = {Arg0, nullptr};
+    const int Result = ProgramEntry(
+        1, Argv, TProgram{BlackClass, BlackCaption, [&Input] {
+                              auto W = TfmMainBlack::New();
+                              TfmMainBlack* Raw = W.get();
+                              Input = std::make_unique<QSocketNotifier>(STDIN_FILENO,
+                                                                        QSocketNotifier::Read);
+                              QObject::connect(Input.get(), &QSocketNotifier::activated, [Raw] {
+                                  char Buf[64];
+                                  const ssize_t N = ::read(STDIN_FILENO, Buf, sizeof Buf);
+                                  const std::string Said(Buf, N > 0 ? N : 0);
+                                  if (N > 0 && Said.find("hide") != std::string::npos)
+                                      Raw->Hide();
+                                  else
+                                      Raw->Close();
+                              });
+                              return W;
+                          }});
+    Input.reset();
+    EXPECT_EQ(Result, 0);
+}
+
+class InstanceGuard : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const std::string Missing = TXServer::MissingTools(); !Missing.empty())
+            GTEST_SKIP() << Missing;
+        ASSERT_TRUE(X.Start()) << X.Error();
+        ::chmod(Runtime.path().toLocal8Bit().constData(), 0700);
+        Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n");
+    }
+
+    void TearDown() override
+    {
+        for (auto& P : Programs) {
+            if (P->state() == QProcess::NotRunning)
+                continue;
+            P->kill();
+            P->waitForFinished(5000);
+        }
+        X.Stop();
+    }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert("DISPLAY", X.Display());
+        Env.insert("QT_QPA_PLATFORM", "xcb");
+        Env.insert("XDG_RUNTIME_DIR", Runtime.path());
+        Env.insert("XDG_CONFIG_HOME", QString::fromStdString(Registry.Folder()));
+        Env.remove("SESSION_MANAGER");
+        return Env;
+    }
+
+    QProcess& Start(const QString& Program, const QStringList& Args = {},
+                    const QProcessEnvironment* Env = nullptr)
+    {
+        auto P = std::make_unique<QProcess>();
+        P->setProcessEnvironment(Env ? *Env : Environment());
+        P->start(Program, Args);
+        Programs.push_back(std::move(P));
+        return *Programs.back();
+    }
+
+    QProcess& StartChild()
+    {
+        QProcessEnvironment Env = Environment();
+        Env.insert(ChildVariable, "1");
+        return Start(QCoreApplication::applicationFilePath(),
+                     {"--gtest_also_run_disabled_tests",
+                      "--gtest_filter=EntryChild.DISABLED_RunsTheBlackProgram"},
+                     &Env);
+    }
+
+    // The windows of the class, hidden ones included, as X window numbers.
+    QStringList Windows(const QString& Class) const
+    {
+        const QString Out = X.Run("xdotool", {"search", "--class", "^" + Class + "$"});
+        return Out.split('\n', Qt::SkipEmptyParts);
+    }
+
+    // Waits until Count windows of the class exist; their numbers.
+    QStringList WaitForWindows(const QString& Class, int Count, int TimeoutMs = 30000) const
+    {
+        QDeadlineTimer Deadline(TimeoutMs);
+        QStringList Found = Windows(Class);
+        while (Found.size() < Count && !Deadline.hasExpired()) {
+            QThread::msleep(50);
+            Found = Windows(Class);
+        }
+        return Found;
+    }
+
+    QString MapState(const QString& Window) const
+    {
+        const QString Info = X.Run("xwininfo", {"-id", Window});
+        const QRegularExpressionMatch M = QRegularExpression("Map State: (\\w+)").match(Info);
+        return M.hasMatch() ? M.captured(1) : QString();
+    }
+
+    bool WaitForMapState(const QString& Window, const QString& State) const
+    {
+        QDeadlineTimer Deadline(20000);
+        while (MapState(Window) != State) {
+            if (Deadline.hasExpired())
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+    QString Property(const QString& Window, const QString& Name) const
+    {
+        return X.Run("xprop", {"-id", Window, Name}).trimmed();
+    }
+
+    // A refused start ends by itself, at once, with status 0.
+    static void ExpectEndsAtOnce(QProcess& P)
+    {
+        ASSERT_TRUE(P.waitForFinished(20000)) << "a second start kept running";
+        EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(P.exitCode(), 0) << P.readAllStandardError().toStdString();
+    }
+
+    static bool StillRuns(QProcess& P) { return !P.waitForFinished(1500); }
+
+    TXServer X;
+    QTemporaryDir Runtime;
+    TTestRegistry Registry;
+    std::vector<std::unique_ptr<QProcess>> Programs;
+};
+
+TEST_F(InstanceGuard, TheWindowCarriesTheClassAndCaptionItIsFoundBy)
+{
+    Start(BlackProgram());
+    const QStringList W = WaitForWindows(BlackClass, 1);
+    ASSERT_EQ(W.size(), 1);
+    EXPECT_EQ(Property(W[0], "WM_CLASS"), "WM_CLASS(STRING) = \"QuilloryBlack\", \"TfmMainBlack\"");
+    EXPECT_NE(Property(W[0], "_NET_WM_NAME").indexOf("\"Quillory Gadget Black\""), -1)
+        << Property(W[0], "_NET_WM_NAME").toStdString();
+}
+
+TEST_F(InstanceGuard, ASecondStartEndsAtOnceAndTheFirstRunsOn)
+{
+    QProcess& First = Start(BlackProgram());
+    const QStringList W = WaitForWindows(BlackClass, 1);
+    ASSERT_EQ(W.size(), 1) << First.readAllStandardError().toStdString();
+
+    QProcess& Second = Start(BlackProgram());
+    ExpectEndsAtOnce(Second);
+    EXPECT_EQ(Windows(BlackClass), W);
+    EXPECT_EQ(MapState(W[0]), "IsViewable");
+    EXPECT_TRUE(StillRuns(First));
+}
+
+TEST_F(InstanceGuard, ASecondStartShowsTheFirstOnesHiddenWindow)
+{
+    QProcess& First = StartChild();
+    const QStringList W = WaitForWindows(BlackClass, 1);
+    ASSERT_EQ(W.size(), 1) << First.readAllStandardError().toStdString();
+    ASSERT_TRUE(WaitForMapState(W[0], "IsViewable"));
+    First.write("hide\n");
+    ASSERT_TRUE(First.waitForBytesWritten(5000));
+    ASSERT_TRUE(WaitForMapState(W[0], "IsUnMapped"));
+
+    ExpectEndsAtOnce(StartChild());
+    EXPECT_TRUE(WaitForMapState(W[0], "IsViewable")) << "the hidden window was not shown";
+    EXPECT_TRUE(StillRuns(First));
+
+    First.write("quit\n");
+    First.waitForBytesWritten(5000);
+    ASSERT_TRUE(First.waitForFinished(20000));
+    EXPECT_EQ(First.exitCode(), 0) << First.readAllStandardOutput().toStdString();
+}
+
+TEST_F(InstanceGuard, AfterTheFirstEndsOrIsKilledTheNextStartRuns)
+{
+    struct TCase
+    {
+        const char* Name;
+        void (*End)(QProcess& P);
+    };
+    const TCase Cases[] = {
+        {"closed by SIGTERM", [](QProcess& P) { P.terminate(); }},
+        {"killed by SIGKILL", [](QProcess& P) { P.kill(); }},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QProcess& First = Start(BlackProgram());
+        ASSERT_EQ(WaitForWindows(BlackClass, 1).size(), 1);
+        C.End(First);
+        ASSERT_TRUE(First.waitForFinished(20000));
+        ASSERT_TRUE(Windows(BlackClass).isEmpty());
+
+        QProcess& Next = Start(BlackProgram());
+        EXPECT_EQ(WaitForWindows(BlackClass, 1).size(), 1)
+            << Next.readAllStandardError().toStdString();
+        EXPECT_TRUE(StillRuns(Next));
+        Next.kill();
+        Next.waitForFinished(5000);
+    }
+}
+
+TEST_F(InstanceGuard, OneProgramFromTwoFoldersRunsTwiceSideBySide)
+{
+    QTemporaryDir Folders;
+    QStringList Copies;
+    for (const char* Sub : {"a", "b"}) {
+        const QString Dir = Folders.path() + "/" + Sub;
+        ASSERT_TRUE(QDir().mkpath(Dir));
+        Copies << Dir + "/QuilloryBlack";
+        ASSERT_TRUE(QFile::copy(BlackProgram(), Copies.back()));
+        QFile::setPermissions(Copies.back(), QFile::permissions(BlackProgram()));
+    }
+    QProcess& A = Start(Copies[0]);
+    ASSERT_EQ(WaitForWindows(BlackClass, 1).size(), 1);
+    QProcess& B = Start(Copies[1]);
+    EXPECT_EQ(WaitForWindows(BlackClass, 2).size(), 2) << B.readAllStandardError().toStdString();
+    // Each copy still keeps to one instance of its own.
+    ExpectEndsAtOnce(Start(Copies[0]));
+    EXPECT_EQ(Windows(BlackClass).size(), 2);
+    EXPECT_TRUE(StillRuns(A));
+    EXPECT_TRUE(StillRuns(B));
+}
+
+TEST_F(InstanceGuard, TheBlackAndTheWhiteProgramRunSideBySide)
+{
+    if (WhiteProgram().isEmpty() || !QFileInfo(WhiteProgram()).isExecutable())
+        GTEST_SKIP() << "QuilloryWhite is not built in this tree yet";
+    QProcess& Black = Start(BlackProgram());
+    ASSERT_EQ(WaitForWindows(BlackClass, 1).size(), 1);
+    QProcess& White = Start(WhiteProgram());
+    EXPECT_EQ(WaitForWindows("TfmMainWhite", 1).size(), 1)
+        << White.readAllStandardError().toStdString();
+    EXPECT_TRUE(StillRuns(Black));
+    EXPECT_TRUE(StillRuns(White));
+}
+
+TEST_F(InstanceGuard, ASignalEndsThePanelThroughItsCloseAndItsSettingsAreSaved)
+{
+    struct TCase
+    {
+        int Signal;
+        const char* Name;
+    };
+    const TCase Cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n");
+        ASSERT_EQ(Registry.Read().find("\"Left\""), std::string::npos);
+        QProcess& P = Start(BlackProgram());
+        ASSERT_EQ(WaitForWindows(BlackClass, 1).size(), 1);
+        ASSERT_EQ(::kill(static_cast<pid_t>(P.processId()), C.Signal), 0);
+        ASSERT_TRUE(P.waitForFinished(20000));
+        EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(P.exitCode(), 0) << P.readAllStandardError().toStdString();
+        const std::string Saved = Registry.Read();
+        EXPECT_NE(Saved.find("\"Left\"=dword:"), std::string::npos) << Saved;
+        EXPECT_NE(Saved.find("\"AlwaysOnTop\"=dword:"), std::string::npos) << Saved;
+        // The slot is free again.
+        EXPECT_EQ(WaitForWindows(BlackClass, 0, 0).size(), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// The single-instance guard in one process, each guard standing for one
+// start of a program; with no X server to show windows on. What it does to
+// the running window is tested with real programs under Xvfb.
+
+#include "panel/CheckPrevious.h"
+#include "platform/InstanceMapping.h"
+#include "platform/SysUtils.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* Class = "TfmMainBlack";
+constexpr const char* Caption = "Quillory Gadget Black";
+constexpr const char* Program = "/opt/panels/QuilloryBlack";
+
+class CheckPrevious : public ::testing::Test
+{
+protected:
+    CheckPrevious()
+    {
+        for (const char* Name : {"XDG_RUNTIME_DIR", "DISPLAY"})
+            if (const char* Old = std::getenv(Name))
+                FOld.emplace_back(Name, Old);
+        ::chmod(Runtime.path().toLocal8Bit().constData(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", Runtime.path().toLocal8Bit().constData(), 1);
+        ::unsetenv("DISPLAY");
+    }
+    ~CheckPrevious() override
+    {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        for (const auto& [Name, Value] : FOld)
+            ::setenv(Name.c_str(), Value.c_str(), 1);
+    }
+
+    // A start of Name: false when it may run.
+    std::unique_ptr<TCheckPrevious> Start(const std::string& Name, bool& Refused)
+    {
+        auto Guard = std::make_unique<TCheckPrevious>(Name);
+        Refused = Guard->CheckPreviousInstance(Class, Caption, 0, 1);
+        return Guard;
+    }
+
+    QTemporaryDir Runtime;
+    std::vector<std::pair<std::string, std::string>> FOld;
+};
+
+TEST_F(CheckPrevious, OneInstanceRunsAndItsSlotIsFreeOnceItEnds)
+{
+    bool Refused = true;
+    auto First = Start(Program, Refused);
+    ASSERT_FALSE(Refused);
+    EXPECT_TRUE(First->HoldsSlot());
+    First->SetApplicationHandle(0x2A00007);
+
+    auto Second = Start(Program, Refused);
+    EXPECT_TRUE(Refused);
+    EXPECT_FALSE(Second->HoldsSlot());
+    // The refused start changed nothing in the record.
+    TInstanceRecord Record = TInstanceMapping(Program).Read();
+    EXPECT_EQ(Record.Handle, 0x2A00007u);
+    EXPECT_EQ(Record.Count, 1);
+
+    First.reset();
+    // Another refused one still has the record open; the slot is free all
+    // the same.
+    EXPECT_EQ(TInstanceMapping(Program).Read().Count, 0);
+    auto Third = Start(Program, Refused);
+    EXPECT_FALSE(Refused);
+    Second.reset();
+    EXPECT_EQ(TInstanceMapping(Program).Read().Count, 1);
+}
+
+TEST_F(CheckPrevious, DifferentExecutablesRunSideBySide)
+{
+    bool Refused = true;
+    const char* Names[] = {"/opt/a/QuilloryBlack", "/opt/b/QuilloryBlack", "/opt/a/QuilloryWhite",
+                           "/oa/pt/QuilloryBlack"};
+    std::vector<std::unique_ptr<TCheckPrevious>> Running;
+    for (const char* Name : Names) {
+        SCOPED_TRACE(Name);
+        Running.push_back(Start(Name, Refused));
+        EXPECT_FALSE(Refused);
+    }
+}
+
+TEST_F(CheckPrevious, ARecordThatCannotBeOpenedEndsTheStartWithoutTakingASlot)
+{
+    const std::string File =
+        TInstanceMapping::Folder() + "/" + TInstanceMapping::FileNameFor(Program);
+    std::fclose(std::fopen(File.c_str(), "w"));
+    // Another user's file: the superuser opens anything, so the owner tells.
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(File.c_str(), 65534, 65534), 0);
+    else
+        ASSERT_EQ(::chmod(File.c_str(), 0), 0);
+    bool Refused = false;
+    auto Guard = Start(Program, Refused);
+    EXPECT_TRUE(Refused);
+    EXPECT_FALSE(Guard->HoldsSlot());
+}
+
+TEST_F(CheckPrevious, ARecordThatCannotBeMadeIsTheSystemsError)
+{
+    ::setenv("XDG_RUNTIME_DIR", "/proc/no-such-folder", 1);
+    TCheckPrevious Guard(Program);
+    EXPECT_THROW(Guard.CheckPreviousInstance(Class, Caption, 0, 1), EOSError);
+    EXPECT_FALSE(Guard.HoldsSlot());
+}
+
+TEST_F(CheckPrevious, TheNameIsTheRunningExecutablesFullPath)
+{
+    const std::string Name = TCheckPrevious::ExecutableFileName();
+    ASSERT_FALSE(Name.empty());
+    EXPECT_EQ(Name.front(), '/');
+    EXPECT_EQ(::access(Name.c_str(), X_OK), 0) << Name;
+    EXPECT_EQ(TCheckPrevious().MappingName(), Name);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// The instance record shared between processes: slots that a dying holder
+// gives back, one winner among starts at the same moment, names that never
+// share a file, and a folder of the user's own.
+
+#include "platform/InstanceMapping.h"
+#include "platform/SysUtils.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* ChildVariable = "QUILLORY_INSTANCE_CHILD";
+constexpr const char* Name = "/opt/panels/QuilloryBlack";
+
+// Points XDG_RUNTIME_DIR at a new owner-only folder for its lifetime.
+class TRuntimeFolder
+{
+public:
+    TRuntimeFolder()
+    {
+        if (const char* Old = std::getenv("XDG_RUNTIME_DIR"))
+            FOld = Old;
+        ::chmod(Path().c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", Path().c_str(), 1);
+    }
+    ~TRuntimeFolder()
+    {
+        if (FOld)
+            ::setenv("XDG_RUNTIME_DIR", FOld->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::string Path() const { return FDir.path().toStdString(); }
+
+private:
+    QTemporaryDir FDir;
+    std::optional<std::string> FOld;
+};
+
+// The holder's side: takes a slot of Name under the lock when told "go" on
+// standard input, says whether it got it, and holds it until its input
+// ends or it is killed.
+TEST(InstanceMappingChild, DISABLED_TakesASlot)
+{
+    if (std::getenv(ChildVariable) == nullptr)
+        GTEST_SKIP() << "runs only as the child of the instance mapping tests";
+    TInstanceMapping Mapping(Name);
+    char Line[16] = {};
+    ASSERT_GT(::read(STDIN_FILENO, Line, sizeof Line - 1), 0);
+    bool Took = false;
+    {
+        const auto Lock = Mapping.Lock();
+        const TInstanceRecord Record = Mapping.Read();
+        Took = Record.Count < 1 && Mapping.TakeSlot(1);
+        if (Took)
+            Mapping.Write({static_cast<TWindowHandle>(::getpid()), Record.Count + 1});
+    }
+    std::printf("%s\n", Took ? "TOOK" : "REFUSED");
+    std::fflush(stdout);
+    while (::read(STDIN_FILENO, Line, sizeof Line) > 0) {
+    }
+}
+
+class InstanceMapping : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (auto& P : Children) {
+            P->closeWriteChannel();
+            if (!P->waitForFinished(5000)) {
+                P->kill();
+                P->waitForFinished(5000);
+            }
+        }
+    }
+
+    QProcess& StartChild()
+    {
+        auto P = std::make_unique<QProcess>();
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert(ChildVariable, "1");
+        P->setProcessEnvironment(Env);
+        P->start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_also_run_disabled_tests",
+                  "--gtest_filter=InstanceMappingChild.DISABLED_TakesASlot"});
+        Children.push_back(std::move(P));
+        return *Children.back();
+    }
+
+    // The child's answer after "go": TOOK or REFUSED; empty when none came.
+    static std::string Answer(QProcess& P)
+    {
+        QDeadlineTimer Deadline(20000);
+        while (!Deadline.hasExpired()) {
+            while (P.canReadLine()) {
+                const std::string Line = P.readLine().trimmed().toStdString();
+                if (Line == "TOOK" || Line == "REFUSED")
+                    return Line;
+            }
+            if (P.state() == QProcess::NotRunning)
+                return {};
+            P.waitForReadyRead(100);
+        }
+        return {};
+    }
+
+    TRuntimeFolder Runtime;
+    std::vector<std::unique_ptr<QProcess>> Children;
+};
+
+TEST_F(InstanceMapping, ASlotHeldIsRefusedToOthersUntilGivenBack)
+{
+    TInstanceMapping First(Name);
+    ASSERT_TRUE(First.Opened());
+    EXPECT_TRUE(First.Created());
+    ASSERT_TRUE(First.TakeSlot(1));
+    First.Write({0x1234, 1});
+
+    TInstanceMapping Second(Name);
+    ASSERT_TRUE(Second.Opened());
+    EXPECT_FALSE(Second.Created());
+    EXPECT_FALSE(Second.TakeSlot(1));
+    const TInstanceRecord Seen = Second.Read();
+    EXPECT_EQ(Seen.Handle, 0x1234u);
+    EXPECT_EQ(Seen.Count, 1);
+    // A higher limit has room for the second.
+    EXPECT_TRUE(Second.TakeSlot(2));
+    EXPECT_EQ(First.Read().Count, 2);
+    Second.ReleaseSlot();
+
+    First.ReleaseSlot();
+    EXPECT_EQ(Second.Read().Count, 0);
+    EXPECT_TRUE(Second.TakeSlot(1));
+}
+
+TEST_F(InstanceMapping, AHolderKilledWithoutWarningGivesItsSlotBack)
+{
+    QProcess& Holder = StartChild();
+    ASSERT_TRUE(Holder.waitForStarted(10000));
+    Holder.write("go\n");
+    ASSERT_EQ(Answer(Holder), "TOOK") << Holder.readAllStandardError().toStdString();
+
+    TInstanceMapping Mapping(Name);
+    EXPECT_FALSE(Mapping.TakeSlot(1));
+    EXPECT_EQ(Mapping.Read().Count, 1);
+
+    const auto Pid = static_cast<TWindowHandle>(Holder.processId());
+    Holder.kill();
+    ASSERT_TRUE(Holder.waitForFinished(10000));
+    // What the dead holder wrote last still says 1; the count does not.
+    EXPECT_EQ(Mapping.Read().Count, 0);
+    EXPECT_EQ(Mapping.Read().Handle, Pid);
+    EXPECT_TRUE(Mapping.TakeSlot(1));
+}
+
+TEST_F(InstanceMapping, OfStartsAtTheSameMomentExactlyOneTakesTheSlot)
+{
+    constexpr int Starts = 6;
+    for (int I = 0; I < Starts; ++I)
+        ASSERT_TRUE(StartChild().waitForStarted(10000));
+    // Every child has its mapping open and waits for the word.
+    QDeadlineTimer Settle(300);
+    while (!Settle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (auto& P : Children)
+        P->write("go\n");
+    int Took = 0;
+    for (auto& P : Children) {
+        const std::string A = Answer(*P);
+        ASSERT_FALSE(A.empty()) << P->readAllStandardError().toStdString();
+        Took += A == "TOOK" ? 1 : 0;
+    }
+    EXPECT_EQ(Took, 1);
+    EXPECT_EQ(TInstanceMapping(Name).Read().Count, 1);
+}
+
+TEST_F(InstanceMapping, NamesNeverShareARecord)
+{
+    const std::string Long = "/" + std::string(3000, 'x') + "/QuilloryBlack";
+    const std::vector<std::pair<std::string, std::string>> Pairs = {
+        {"/a/bc/QuilloryBlack", "/ab/c/QuilloryBlack"},
+        {"/opt/one/QuilloryBlack", "/opt/two/QuilloryBlack"},
+        {Long, Long + "x"},
+    };
+    for (const auto& [A, B] : Pairs) {
+        SCOPED_TRACE(A.substr(0, 40) + " / " + B.substr(0, 40));
+        EXPECT_NE(TInstanceMapping::FileNameFor(A), TInstanceMapping::FileNameFor(B));
+        EXPECT_LE(TInstanceMapping::FileNameFor(A).size(), 255u);
+        TInstanceMapping MA(A);
+        TInstanceMapping MB(B);
+        EXPECT_TRUE(MA.TakeSlot(1));
+        EXPECT_TRUE(MB.TakeSlot(1));
+    }
+    EXPECT_EQ(TInstanceMapping::FileNameFor("/usr/bin/QuilloryBlack").rfind("QuilloryBlack-", 0),
+              0u);
+}
+
+TEST_F(InstanceMapping, TheRecordIsTheUsersOwn)
+{
+    TInstanceMapping Mapping(Name);
+    ASSERT_TRUE(Mapping.TakeSlot(1));
+    const std::string Folder = Runtime.Path() + "/quillory";
+    struct stat St
+    {
+    };
+    ASSERT_EQ(::stat(Folder.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((Folder + "/" + TInstanceMapping::FileNameFor(Name)).c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0600u);
+}
+
+TEST_F(InstanceMapping, AFolderThatIsNotTheUsersOwnIsAnError)
+{
+    const std::string Folder = Runtime.Path() + "/quillory";
+    struct TCase
+    {
+        const char* Name;
+        void (*Make)(const std::string& Path);
+    };
+    const TCase Cases[] = {
+        {"open to others", [](const std::string& P) { ::mkdir(P.c_str(), 0755); }},
+        {"a file", [](const std::string& P) { std::fclose(std::fopen(P.c_str(), "w")); }},
+        {"a link to a folder",
+         [](const std::string& P) {
+             ::mkdir((P + "-real").c_str(), 0700);
+             [[maybe_unused]] int R = ::symlink((P + "-real").c_str(), P.c_str());
+         }},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        C.Make(Folder);
+        EXPECT_THROW(TInstanceMapping{Name}, EOSError);
+        ::unlink(Folder.c_str());
+        ::rmdir(Folder.c_str());
+    }
+}
+
+TEST_F(InstanceMapping, ARuntimeFolderThatCannotBeUsedIsAnErrorWithTheSystemsCode)
+{
+    ::setenv("XDG_RUNTIME_DIR", (Runtime.Path() + "/missing").c_str(), 1);
+    try {
+        TInstanceMapping Mapping(Name);
+        FAIL() << "a mapping in a missing folder";
+    } catch (const EOSError& E) {
+        EXPECT_EQ(E.ErrorCode(), ENOENT);
+        EXPECT_NE(std::string(E.what()).find("No such file"), std::string::npos) << E.what();
+    }
+}
+
+} // namespace
