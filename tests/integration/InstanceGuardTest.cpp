@@ -5,6 +5,7 @@
 
 #include "../panel/PanelFixture.h"
 
+#include "ChildTest.h"
 #include "XServer.h"
 #include "panel/ProgramEntry.h"
 
@@ -124,10 +125,11 @@ protected:
     {
         QProcessEnvironment Env = Environment();
         Env.insert(ChildVariable, "1");
-        return Start(QCoreApplication::applicationFilePath(),
-                     {"--gtest_also_run_disabled_tests",
-                      "--gtest_filter=EntryChild.DISABLED_RunsTheBlackProgram"},
-                     &Env);
+        auto P = std::make_unique<QProcess>();
+        P->setProcessEnvironment(Env);
+        StartChildTest(*P, "EntryChild.DISABLED_RunsTheBlackProgram");
+        Programs.push_back(std::move(P));
+        return *Programs.back();
     }
 
     // The windows of the class, hidden ones included, as X window numbers.

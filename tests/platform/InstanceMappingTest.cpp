@@ -3,6 +3,7 @@
 // share a file, and a folder of the user's own.
 
 #include "platform/InstanceMapping.h"
+#include "ChildTest.h"
 #include "platform/SysUtils.h"
 
 #include <QCoreApplication>
@@ -98,9 +99,7 @@ protected:
         QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
         Env.insert(ChildVariable, "1");
         P->setProcessEnvironment(Env);
-        P->start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_also_run_disabled_tests",
-                  "--gtest_filter=InstanceMappingChild.DISABLED_TakesASlot"});
+        StartChildTest(*P, "InstanceMappingChild.DISABLED_TakesASlot");
         Children.push_back(std::move(P));
         return *Children.back();
     }
