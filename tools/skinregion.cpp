@@ -12,7 +12,13 @@
 //   path M x y L x y C x1 y1 x2 y2 x y Q x1 y1 x y Z ...
 //                            an outline in absolute coordinates; a pixel lies
 //                            in it when its centre does
-//   row Y L R [L R ...]      the spans of row Y, replacing what came before
+//   row Y[-Y2] L R [L R ...] the spans of row Y (or of rows Y to Y2), replacing
+//                            what came before; such rows are kept as given
+//   merge T [Y-Y2]           rows that are not kept as given join the band
+//                            above while each edge stays within T pixels of
+//                            the band's first row (for bands that begin in
+//                            rows Y to Y2, or in any row); the band takes the
+//                            widest spans of its rows
 //   key #RRGGBB              the colour outside the shape (default #B8B8B8)
 //   bevel R #LIGHT A #DARK A the edge lit from the top left: within R pixels
 //                            of the outline the picture is blended towards
@@ -22,10 +28,9 @@
 //                            towards the colour by A/255
 //
 // The rows of the shape become horizontal bands: consecutive rows with the
-// same spans make one band, each span one rectangle, top to bottom and left
-// to right. REGION.bin is the little-endian region block the window loads:
-// N, then a 32-byte header (size 32, kind 1, count, list size, bounding
-// rectangle), then the rectangles.
+// same spans (or, with merge, close enough spans) make one band, each span one rectangle, top to
+// bottom and left to right. REGION.bin is the little-endian region block the window loads: N, then
+// a 32-byte header (size 32, kind 1, count, list size, bounding rectangle), then the rectangles.
 //
 // With ART (the rendered art, any size-matching picture) the tool writes
 // BACKGROUND.bmp, a 24-bit bitmap: the art inside the shape with the bevel and
@@ -75,6 +80,8 @@ struct TShape
     int Height = 0;
     QColor Key = QColor(0xB8, 0xB8, 0xB8);
     std::vector<uint8_t> Inside; // Width * Height
+    std::vector<uint8_t> Pinned; // per row: kept as given
+    std::vector<int> Merge;      // per row
     TBevel Bevel;
     QColor Rim;
     int RimAlpha = 0;
@@ -199,6 +206,8 @@ bool ReadShape(const QString& FileName, TShape& S, std::string& Error)
                 return false;
             }
             S.Inside.assign(static_cast<size_t>(S.Width * S.Height), 0);
+            S.Pinned.assign(static_cast<size_t>(S.Height), 0);
+            S.Merge.assign(static_cast<size_t>(S.Height), 0);
             continue;
         }
         if (S.Inside.empty()) {
@@ -224,23 +233,41 @@ bool ReadShape(const QString& FileName, TShape& S, std::string& Error)
             }
             FillPath(Path, S);
         } else if (Kind == "row") {
-            int Y = 0;
-            if (W.size() < 4 || W.size() % 2 != 0 || !ToInt(W[1], Y) || Y < 0 || Y >= S.Height) {
-                Error = Where + "row takes a row inside the picture and pairs of left, right";
+            int Y = 0, Y2 = 0;
+            const QStringList Range = W.size() > 1 ? W[1].split('-') : QStringList();
+            const bool RowsOk = (Range.size() == 1 || Range.size() == 2) && ToInt(Range[0], Y) &&
+                                ToInt(Range.back(), Y2) && Y >= 0 && Y <= Y2 && Y2 < S.Height;
+            if (W.size() < 4 || W.size() % 2 != 0 || !RowsOk) {
+                Error = Where + "row takes rows inside the picture and pairs of left, right";
                 return false;
             }
-            std::fill_n(S.Inside.begin() + Y * S.Width, S.Width, 0);
-            int Last = -1;
-            for (int K = 2; K < W.size(); K += 2) {
-                int L = 0, R = 0;
-                if (!ToInt(W[K], L) || !ToInt(W[K + 1], R) || L <= Last || R <= L || R > S.Width) {
-                    Error = Where + "the spans of a row run left to right without touching";
-                    return false;
+            for (int Row = Y; Row <= Y2; ++Row) {
+                std::fill_n(S.Inside.begin() + Row * S.Width, S.Width, 0);
+                S.Pinned[static_cast<size_t>(Row)] = 1;
+                int Last = -1;
+                for (int K = 2; K < W.size(); K += 2) {
+                    int L = 0, R = 0;
+                    if (!ToInt(W[K], L) || !ToInt(W[K + 1], R) || L <= Last || R <= L ||
+                        R > S.Width) {
+                        Error = Where + "the spans of a row run left to right without touching";
+                        return false;
+                    }
+                    Last = R;
+                    for (int X = L; X < R; ++X)
+                        S.Inside[static_cast<size_t>(Row * S.Width + X)] = 1;
                 }
-                Last = R;
-                for (int X = L; X < R; ++X)
-                    S.Inside[static_cast<size_t>(Y * S.Width + X)] = 1;
             }
+        } else if (Kind == "merge") {
+            int T = 0, Y = 0, Y2 = S.Height - 1;
+            const QStringList Range = W.size() == 3 ? W[2].split('-') : QStringList();
+            const bool RowsOk =
+                W.size() == 2 || (Range.size() == 2 && ToInt(Range[0], Y) && ToInt(Range[1], Y2) &&
+                                  Y >= 0 && Y <= Y2 && Y2 < S.Height);
+            if (W.size() < 2 || W.size() > 3 || !ToInt(W[1], T) || T < 0 || !RowsOk) {
+                Error = Where + "merge takes a number of pixels and maybe rows Y-Y2";
+                return false;
+            }
+            std::fill(S.Merge.begin() + Y, S.Merge.begin() + Y2 + 1, T);
         } else if (Kind == "key") {
             if (W.size() != 2 || !ToColor(W[1], S.Key)) {
                 Error = Where + "key takes a colour #RRGGBB";
@@ -291,28 +318,78 @@ std::vector<TRow> Rows(const TShape& S)
     return Result;
 }
 
+struct TBand
+{
+    int Top;
+    int Bottom;
+    TRow Spans;
+};
+
+bool Close(const TRow& A, const TRow& B, int Tolerance)
+{
+    if (A.size() != B.size())
+        return false;
+    for (size_t K = 0; K < A.size(); ++K)
+        if (std::abs(A[K].Left - B[K].Left) > Tolerance ||
+            std::abs(A[K].Right - B[K].Right) > Tolerance)
+            return false;
+    return true;
+}
+
+// The shape's rows grouped into bands; the shape then becomes exactly the
+// bands, so that the picture is cut to what the region holds.
+std::vector<TBand> Bands(TShape& S)
+{
+    const std::vector<TRow> R = Rows(S);
+    std::vector<TBand> Result;
+    for (int Y = 0; Y < S.Height;) {
+        const TRow& First = R[static_cast<size_t>(Y)];
+        const bool Pinned = S.Pinned[static_cast<size_t>(Y)];
+        TBand B{Y, Y + 1, First};
+        while (B.Bottom < S.Height) {
+            const TRow& Next = R[static_cast<size_t>(B.Bottom)];
+            const bool NextPinned = S.Pinned[static_cast<size_t>(B.Bottom)];
+            const bool Joins = Pinned || NextPinned
+                                   ? Pinned && NextPinned && Next == First
+                                   : Close(Next, First, S.Merge[static_cast<size_t>(Y)]);
+            if (!Joins)
+                break;
+            for (size_t K = 0; K < Next.size(); ++K) {
+                B.Spans[K].Left = std::min(B.Spans[K].Left, Next[K].Left);
+                B.Spans[K].Right = std::max(B.Spans[K].Right, Next[K].Right);
+            }
+            ++B.Bottom;
+        }
+        Y = B.Bottom;
+        if (!Result.empty() && Result.back().Spans == B.Spans && Result.back().Bottom == B.Top)
+            Result.back().Bottom = B.Bottom;
+        else
+            Result.push_back(std::move(B));
+    }
+    std::fill(S.Inside.begin(), S.Inside.end(), 0);
+    for (const TBand& B : Result)
+        for (int Y = B.Top; Y < B.Bottom; ++Y)
+            for (const TSpan& Sp : B.Spans)
+                std::fill_n(S.Inside.begin() + Y * S.Width + Sp.Left, Sp.Right - Sp.Left, 1);
+    return Result;
+}
+
 void PutU32(std::vector<uint8_t>& B, uint32_t V)
 {
     for (int K = 0; K < 4; ++K)
         B.push_back(static_cast<uint8_t>(V >> (8 * K)));
 }
 
-std::vector<uint8_t> RegionBlock(const TShape& S, int& Count)
+std::vector<uint8_t> RegionBlock(TShape& S, int& Count)
 {
     struct TRect
     {
         int L, T, R, B;
     };
     std::vector<TRect> Rects;
-    const std::vector<TRow> R = Rows(S);
-    for (int Y = 0; Y < S.Height;) {
-        int End = Y + 1;
-        while (End < S.Height && R[static_cast<size_t>(End)] == R[static_cast<size_t>(Y)])
-            ++End;
-        for (const TSpan& Sp : R[static_cast<size_t>(Y)])
-            Rects.push_back({Sp.Left, Y, Sp.Right, End});
-        Y = End;
-    }
+    for (const TBand& Band : Bands(S))
+        for (const TSpan& Sp : Band.Spans)
+            Rects.push_back({Sp.Left, Band.Top, Sp.Right, Band.Bottom});
     Count = static_cast<int>(Rects.size());
     std::vector<uint8_t> B;
     if (Rects.empty()) {
