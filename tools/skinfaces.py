@@ -29,8 +29,9 @@ SHAPES = {
 }
 
 # What the large shape carries: the up and down faces their arrows; the
-# large face, shared by power and fan max, only its indicator slot.
-SYMBOLS = {"large": "slot", "up": "up", "down": "down", "small": "dot"}
+# large face, shared by power and fan max, a plain ring: its meaning is
+# printed beside it on the skin.
+SYMBOLS = {"large": "ring", "up": "up", "down": "down", "small": "dot"}
 
 PALETTES = {
     "dark": {
@@ -67,10 +68,9 @@ def symbol_svg(kind, cx, cy, h, colour):
     if kind == "down":
         return (f'<path d="M {cx - 9 * s:.2f} {cy - 4.5 * s:.2f} L {cx:.2f} {cy + 5 * s:.2f} '
                 f'L {cx + 9 * s:.2f} {cy - 4.5 * s:.2f} Z" fill="{colour}"/>')
-    if kind == "slot":
-        w, t = 22 * s, 4 * s
-        return (f'<rect x="{cx - w / 2:.2f}" y="{cy - t / 2:.2f}" width="{w:.2f}" '
-                f'height="{t:.2f}" rx="{t / 2:.2f}" fill="{colour}" fill-opacity="0.85"/>')
+    if kind == "ring":
+        return (f'<circle cx="{cx:.2f}" cy="{cy:.2f}" r="{5.5 * s:.2f}" fill="none" '
+                f'stroke="{colour}" stroke-width="{2.2 * s:.2f}" stroke-opacity="0.9"/>')
     # dot: the small face's indicator
     r = 2.2 * s * 1.6
     return f'<circle cx="{cx:.2f}" cy="{cy:.2f}" r="{r:.2f}" fill="{colour}" fill-opacity="0.9"/>'
