@@ -126,25 +126,25 @@ bool ParsePath(const QStringList& Words, QPainterPath& Path, std::string& Error)
     };
     while (I < Words.size()) {
         const QString Cmd = Words[I++];
-        bool Ok = true;
-        if (Cmd == "M" && (Ok = Take(2)))
-            Path.moveTo(N[0], N[1]);
-        else if (Cmd == "L" && (Ok = Take(2)))
-            Path.lineTo(N[0], N[1]);
-        else if (Cmd == "Q" && (Ok = Take(4)))
-            Path.quadTo(N[0], N[1], N[2], N[3]);
-        else if (Cmd == "C" && (Ok = Take(6)))
-            Path.cubicTo(N[0], N[1], N[2], N[3], N[4], N[5]);
-        else if (Cmd == "Z")
-            Path.closeSubpath();
-        else {
+        const int Count = Cmd == "M" || Cmd == "L" ? 2 : Cmd == "Q" ? 4 : Cmd == "C" ? 6 : 0;
+        if (Count == 0 && Cmd != "Z") {
             Error = "unknown path command " + Cmd.toStdString();
             return false;
         }
-        if (!Ok) {
+        if (!Take(Count)) {
             Error = "the path command " + Cmd.toStdString() + " lacks its numbers";
             return false;
         }
+        if (Cmd == "M")
+            Path.moveTo(N[0], N[1]);
+        else if (Cmd == "L")
+            Path.lineTo(N[0], N[1]);
+        else if (Cmd == "Q")
+            Path.quadTo(N[0], N[1], N[2], N[3]);
+        else if (Cmd == "C")
+            Path.cubicTo(N[0], N[1], N[2], N[3], N[4], N[5]);
+        else
+            Path.closeSubpath();
     }
     return true;
 }
