@@ -155,14 +155,73 @@ bool ApplyLabelProperty(const TLayout& Layout, const TLayoutComponent& Item,
     return true;
 }
 
+// The picture that the property names among the program's resources. A
+// bitmap (the background, a mask) must have no alpha channel: its pixels are
+// read as colours, and a transparent one would read as black.
+void LoadPicture(const TLayout& Layout, const TLayoutComponent& Item, const TLayoutProperty& P,
+                 bool Bitmap, TPicture& Picture)
+{
+    const std::string Bytes = Layout.Resource(Item, P);
+    try {
+        Picture.LoadFromData(Bytes);
+    } catch (const EInvalidGraphic&) {
+        Layout.Fail(Item, P.Name + " of " + Item.Name + ": " + P.Value + " is no picture");
+    }
+    if (Bitmap && Picture.HasAlpha())
+        Layout.Fail(Item, P.Name + " of " + Item.Name + ": " + P.Value +
+                              " has an alpha channel; a bitmap is needed");
+}
+
 bool ApplyCoolFormProperty(const TLayout& Layout, const TLayoutComponent& Item,
                            const TLayoutProperty& P, TCoolForm& C)
 {
     if (P.Name == "Transparent")
         C.SetTransparent(Layout.Boolean(Item, P));
-    else
+    else if (P.Name == "Picture") {
+        TBitmap Picture;
+        LoadPicture(Layout, Item, P, true, Picture);
+        C.SetPicture(Picture);
+    } else if (P.Name == "Mask2") {
+        // The window region block; the form takes it at once.
+        const std::string Bytes = Layout.Resource(Item, P);
+        const std::vector<uint8_t> Block(Bytes.begin(), Bytes.end());
+        std::vector<TRect> Rects;
+        if (!ParseWindowRegion(Block, Rects) || !C.SetMask2(Block))
+            Layout.Fail(Item, "Mask2 of " + Item.Name + ": " + P.Value +
+                                  " is no well-formed window region");
+    } else
         return ApplyControlProperty(Layout, Item, P, C);
     return true;
+}
+
+bool ApplyButtonProperty(const TLayout& Layout, const TLayoutComponent& Item,
+                         const TLayoutProperty& P, TvylPNGButton& B)
+{
+    // The state pictures are PNG pictures with alpha, the mask a bitmap;
+    // each is applied where it stands, so that ImgNormal sizes the button
+    // before Mask replaces the mask that sizing reset.
+    using TSetter = void (TvylPNGButton::*)(const TPicture&);
+    static const std::array<std::pair<const char*, TSetter>, 4> States = {{
+        {"ImgNormal", &TvylPNGButton::SetImgNormal},
+        {"ImgDisabled", &TvylPNGButton::SetImgDisabled},
+        {"ImgHover", &TvylPNGButton::SetImgHover},
+        {"ImgPressed", &TvylPNGButton::SetImgPressed},
+    }};
+    for (const auto& [Name, Setter] : States) {
+        if (P.Name == Name) {
+            TPNGObject Picture;
+            LoadPicture(Layout, Item, P, false, Picture);
+            (B.*Setter)(Picture);
+            return true;
+        }
+    }
+    if (P.Name == "Mask") {
+        TBitmap Picture;
+        LoadPicture(Layout, Item, P, true, Picture);
+        B.SetMask(Picture);
+        return true;
+    }
+    return ApplyControlProperty(Layout, Item, P, B);
 }
 
 void ApplyFormProperties(const TLayout& Layout, const TLayoutComponent& Item, TForm& Form)
@@ -256,7 +315,7 @@ void ApplyLayout(const TLayout& Layout, TForm& Form, const std::vector<TLayoutTi
         } else if (Item.ClassName == "TvylPNGButton") {
             auto* C = Form.CreateControl<TvylPNGButton>();
             for (const TLayoutProperty& P : Item.Properties)
-                if (!ApplyControlProperty(Layout, Item, P, *C))
+                if (!ApplyButtonProperty(Layout, Item, P, *C))
                     Layout.Fail(Item, "TvylPNGButton has no property " + P.Name);
             Control = C;
         } else {

@@ -227,3 +227,14 @@ const std::string& TLayout::Word(const TLayoutComponent& Component,
         Fail(Component, Property.Name + " of " + Component.Name + " takes a name, not a text");
     return Property.Value;
 }
+
+std::string TLayout::Resource(const TLayoutComponent& Component,
+                              const TLayoutProperty& Property) const
+{
+    const std::string& Name = Word(Component, Property);
+    QFile File(QString::fromStdString(":/" + Name));
+    if (!File.open(QIODevice::ReadOnly))
+        Fail(Component, Property.Name + " of " + Component.Name + " names " + Name +
+                            ", which is not among the program's resources");
+    return File.readAll().toStdString();
+}

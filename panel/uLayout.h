@@ -10,7 +10,10 @@
 //
 // A value is a bare word without spaces or a text in double quotes, in which
 // \" and \\ stand for the quote and the backslash. The text says nothing of
-// what a property means; the window that loads it does.
+// what a property means; the window that loads it does. Pictures and other
+// binary values are resources of the program, named by a bare word:
+//
+//   btnPower TvylPNGButton ImgNormal=BLACK_LARGE_NORMAL Mask=BLACK_LARGE_MASK
 
 #include "platform/SysUtils.h"
 
@@ -68,6 +71,10 @@ public:
     // A bare word, such as an enumeration's name.
     const std::string& Word(const TLayoutComponent& Component,
                             const TLayoutProperty& Property) const;
+    // The bytes of the compiled-in resource that a bare word names: a layout
+    // keeps its pictures and its window region as resources of the program
+    // and names them, so that the text stays readable.
+    std::string Resource(const TLayoutComponent& Component, const TLayoutProperty& Property) const;
 
 private:
     std::string FSource;

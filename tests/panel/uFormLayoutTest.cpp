@@ -52,10 +52,9 @@ TEST(FormLayout, TheWindowRefusesALayoutThatDoesNotFitIt)
     TTestRegistry Registry;
     const std::string Black = BlackLayoutText();
     ASSERT_FALSE(Black.empty());
-    const std::string DownLine =
-        "btnDown TvylPNGButton Left=490 Top=128 Width=100 Height=50 Cursor=crHandPoint "
-        "ShowHint=true Hint=\"Decrease setpoint by 0,5 degress\"\n";
-    ASSERT_TRUE(Contains(Black, DownLine));
+    const size_t DownAt = Black.find("\nbtnDown TvylPNGButton ");
+    ASSERT_NE(DownAt, std::string::npos);
+    const std::string DownLine = Black.substr(DownAt + 1, Black.find('\n', DownAt + 1) - DownAt);
     struct TCase
     {
         std::string Text;
@@ -63,7 +62,8 @@ TEST(FormLayout, TheWindowRefusesALayoutThatDoesNotFitIt)
     };
     const TCase Cases[] = {
         {Replace(Black, DownLine, ""), "needs the component btnDown"},
-        {Replace(Black, "btnDown TvylPNGButton", "btnDown TLabel"), "needs the component btnDown"},
+        {Replace(Black, DownLine, "btnDown TLabel Left=490 Top=128\n"),
+         "needs the component btnDown"},
         {Replace(Black, "btnDown TvylPNGButton", "btnDown TButton"), "unknown class TButton"},
         {Replace(Black, "Left=490 Top=128", "Left=490 Top=128 Colour=clRed"),
          "has no property Colour"},
@@ -83,6 +83,60 @@ TEST(FormLayout, TheWindowRefusesALayoutThatDoesNotFitIt)
             ADD_FAILURE() << "no error";
         } catch (const ELayoutError& E) {
             EXPECT_TRUE(Contains(E.what(), "TFMMAINBLACK")) << E.what();
+            EXPECT_TRUE(Contains(E.what(), C.Says)) << E.what();
+        }
+    }
+}
+
+TEST(FormLayout, PicturesAndTheRegionComeFromTheProgramsResources)
+{
+    TTestRegistry Registry;
+    TLayoutWindow W(TLayout::LoadFromResource("TFMMAINBLACK"));
+    EXPECT_FALSE(W.CoolForm1->Picture().Empty());
+    EXPECT_FALSE(W.CoolForm1->Picture().HasAlpha());
+    EXPECT_FALSE(W.WindowRegion().empty());
+    EXPECT_EQ(W.CoolForm1->Mask2().size(), 4 + 32 + 16 * W.WindowRegion().size());
+    // The stored mask replaced the one that the normal picture reset: its
+    // key is white, not the reset's grey.
+    EXPECT_EQ(W.btnPower->Mask().Pixels(0, W.btnPower->Height() - 1), clWhite);
+    EXPECT_TRUE(W.btnPower->ImgNormal().HasAlpha());
+    EXPECT_EQ(W.btnPower->Width(), W.btnPower->ImgNormal().Width());
+}
+
+TEST(FormLayout, APictureOrRegionThatCannotBeTakenIsRefused)
+{
+    TTestRegistry Registry;
+    const std::string Black = BlackLayoutText();
+    ASSERT_FALSE(Black.empty());
+    struct TCase
+    {
+        const char* From;
+        const char* To;
+        const char* Says;
+    };
+    const TCase Cases[] = {
+        {"Picture=BLACK_BACKGROUND", "Picture=BLACK_NONE", "BLACK_NONE, which is not among"},
+        {"Picture=BLACK_BACKGROUND", "Picture=\"BLACK_BACKGROUND\"", "takes a name, not a text"},
+        // A layout text is no picture; a PNG with alpha is no bitmap.
+        {"Picture=BLACK_BACKGROUND", "Picture=TFMMAINBLACK", "TFMMAINBLACK is no picture"},
+        {"Picture=BLACK_BACKGROUND", "Picture=BLACK_LARGE_NORMAL", "has an alpha channel"},
+        {"Mask=BLACK_LARGE_MASK", "Mask=BLACK_LARGE_NORMAL", "has an alpha channel"},
+        {"ImgHover=BLACK_LARGE_HOVER", "ImgHover=TFMMAINBLACK", "TFMMAINBLACK is no picture"},
+        {"ImgNormal=BLACK_LARGE_NORMAL", "ImgNormal=BLACK_GONE", "BLACK_GONE, which is not among"},
+        // A block whose lengths disagree with its size.
+        {"Mask2=BLACK_REGION", "Mask2=BLACK_BACKGROUND", "no well-formed window region"},
+        {"Mask2=BLACK_REGION", "Mask2=TFMMAINBLACK", "no well-formed window region"},
+        {"Mask2=BLACK_REGION", "Mask2=BLACK_NOWHERE", "BLACK_NOWHERE, which is not among"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.To);
+        const std::string Text = Replace(Black, C.From, C.To);
+        ASSERT_NE(Text, Black);
+        try {
+            TLayoutWindow W(TLayout::Parse(Text, "TFMMAINBLACK"));
+            ADD_FAILURE() << "no error";
+        } catch (const ELayoutError& E) {
+            EXPECT_TRUE(Contains(E.what(), "TFMMAINBLACK, line ")) << E.what();
             EXPECT_TRUE(Contains(E.what(), C.Says)) << E.what();
         }
     }
