@@ -73,7 +73,9 @@ const std::vector<TControlCommand>& ControlCommands()
         {"set NAME[INDEX] VALUE", "write a variable as a panel would"},
         {"time HH:MM|clock", "fix the time of day the program sees, or follow the clock"},
         {"tick [N]", "run N seconds of the program now (1 when absent)"},
-        {"log [clear]", "the number of requests served and the latest ones as MS:CMD"},
+        {"log [clear]",
+         "the number of requests served and the latest ones as MS:CMD@DEST (DEST the station "
+         "asked, -1 for every one)"},
         {"status", "running or stopped, station, program id and rooms"},
         {"help", "list the commands"},
         {"quit", "stop the simulator"},
@@ -272,8 +274,9 @@ std::string TControlChannel::Execute(const std::string& Line)
         }
         std::string Text = std::to_string(FController->RequestCount());
         for (const TRequestLogEntry& E : FController->RecentRequests()) {
-            char Entry[32];
-            std::snprintf(Entry, sizeof Entry, " %u:%02X", E.TimeMs, E.Command);
+            char Entry[48];
+            std::snprintf(Entry, sizeof Entry, " %u:%02X@%d", E.TimeMs, E.Command,
+                          static_cast<int>(E.Dest));
             Text += Entry;
         }
         return Ok(Text);

@@ -4,37 +4,30 @@
 
 #include <cstring>
 
-namespace {
-
-// Start bytes, L, the two stations and the checksum: a frame is L plus these.
-constexpr int FrameOverhead = 14;
-
-} // namespace
-
 bool ParseRequestFrame(const uint8_t* Bytes, size_t Size, TKelnetRequest& Request)
 {
     // L is read first and checked against the request limits before anything
     // behind it is touched; only then is the datagram known to hold the frame.
-    if (Bytes == nullptr || Size < static_cast<size_t>(FrameOverhead + KelnetMinRequestLen))
+    if (Bytes == nullptr || Size < static_cast<size_t>(KelnetFrameOverhead + KelnetMinRequestLen))
         return false;
-    if (Bytes[0] != 0xAA || Bytes[1] != 0x55)
+    if (Bytes[0] != KelnetStart0 || Bytes[1] != KelnetStart1)
         return false;
-    const int L = GetLE16(Bytes + 2);
-    if (L < KelnetMinRequestLen || L > KelnetMaxRequestLen)
+    const TKelnetHeader Header = GetFrameHeader(Bytes);
+    if (Header.L < KelnetMinRequestLen || Header.L > KelnetMaxRequestLen)
         return false;
-    if (Size < static_cast<size_t>(L + FrameOverhead))
+    if (Size < static_cast<size_t>(Header.L + KelnetFrameOverhead))
         return false;
-    if (GetLE16(Bytes + L + 12) != CalcFrameChecksum(Bytes, L + 12, 0))
+    if (!FrameChecksumHolds(Bytes, Header.L))
         return false;
 
-    Request.Source = GetLE32(Bytes + 4);
-    Request.Dest = GetLE32(Bytes + 8);
-    Request.Kind = Bytes[12];
-    Request.Flag = Bytes[13];
-    Request.Command = Bytes[14];
-    Request.DataLen = L - KelnetMinRequestLen;
-    Request.Data = Bytes + 15;
-    Request.PasswordSum = GetLE16(Bytes + 15 + Request.DataLen);
+    Request.Source = Header.Source;
+    Request.Dest = Header.Dest;
+    Request.Kind = Header.Kind;
+    Request.Flag = Header.Flag;
+    Request.Command = Bytes[KelnetHeaderSize];
+    Request.DataLen = Header.L - KelnetMinRequestLen;
+    Request.Data = Bytes + KelnetHeaderSize + 1;
+    Request.PasswordSum = GetLE16(Request.Data + Request.DataLen);
     return true;
 }
 
@@ -43,16 +36,10 @@ int FinishReplyFrame(uint8_t* Frame, int PayloadLen, int32_t Source, int32_t Des
 {
     if (Frame == nullptr || PayloadLen < 0 || PayloadLen > KelnetMaxReplyPayload)
         return 0;
-    const int L = PayloadLen + 2;
-    Frame[0] = 0xAA;
-    Frame[1] = 0x55;
-    PutLE16(Frame + 2, static_cast<uint16_t>(L));
-    PutLE32(Frame + 4, Source);
-    PutLE32(Frame + 8, Dest);
-    Frame[12] = Kind;
-    Frame[13] = Flag;
-    PutLE16(Frame + L + 12, CalcFrameChecksum(Frame, L + 12, 0));
-    return L + FrameOverhead;
+    const auto L = static_cast<uint16_t>(PayloadLen + 2);
+    PutFrameHeader(Frame, {L, Source, Dest, Kind, Flag});
+    PutFrameChecksum(Frame, L);
+    return L + KelnetFrameOverhead;
 }
 
 int BuildReplyFrame(int32_t Source, int32_t Dest, uint8_t Kind, uint8_t Flag,

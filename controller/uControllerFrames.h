@@ -29,9 +29,9 @@
 
 constexpr int KelnetMinRequestLen = 5;
 constexpr int KelnetMaxRequestLen = KelnetMaxDataLen + 5;
-constexpr int KelnetReplyPayloadOffset = 14;
+constexpr int KelnetReplyPayloadOffset = KelnetHeaderSize;
 constexpr int KelnetMaxReplyPayload = KelnetMaxReplyLen - 2;
-constexpr int KelnetMaxReplyFrame = KelnetMaxReplyLen + 14;
+constexpr int KelnetMaxReplyFrame = KelnetMaxReplyLen + KelnetFrameOverhead;
 
 struct TKelnetRequest
 {

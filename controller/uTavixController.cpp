@@ -95,7 +95,7 @@ bool TTavixController::HandleDatagram(const uint8_t* Data, size_t Size, TReplyPl
         return false;
     if (R.Dest != FStation && R.Dest != KelnetNoNad)
         return false;
-    Record(R.Command);
+    Record(R.Command, R.Dest);
 
     uint8_t* Payload = Plan.Payload();
     int PayloadLen = -1;
@@ -279,9 +279,9 @@ void TTavixController::SetFaults(const TFaultSwitches& Faults)
     FFaults = Faults;
 }
 
-void TTavixController::Record(uint8_t Command)
+void TTavixController::Record(uint8_t Command, int32_t Dest)
 {
-    FLog[FRequestCount % LogSize] = {GetTickCount() - FStartTick, Command};
+    FLog[FRequestCount % LogSize] = {GetTickCount() - FStartTick, Command, Dest};
     ++FRequestCount;
 }
 

@@ -80,6 +80,9 @@ struct TRequestLogEntry
 {
     uint32_t TimeMs = 0; // since the controller was made
     uint8_t Command = 0;
+    // This station, or -1 for every one: a panel that never set the
+    // controller's address shows here.
+    int32_t Dest = 0;
 };
 
 class TTavixController
@@ -136,7 +139,7 @@ private:
     int ReadValues(const TKelnetRequest& R, uint8_t* Payload);
     int WriteValues(const TKelnetRequest& R, uint8_t* Payload);
 
-    void Record(uint8_t Command);
+    void Record(uint8_t Command, int32_t Dest);
 
     int32_t FStation;
     bool FRunning;

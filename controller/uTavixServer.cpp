@@ -167,6 +167,8 @@ void TTavixServer::ReceiveAll()
 
 void TTavixServer::Queue(const TReplyPlan& Plan, const sockaddr_in& To, uint32_t NowMs)
 {
+    if (FPending.size() >= MaxPendingReplies)
+        return;
     TPending P;
     P.Due = NowMs + Plan.DelayMs;
     P.To = To;

@@ -47,6 +47,11 @@ public:
     // Sends the delayed replies due at NowMs.
     void SendDue(uint32_t NowMs);
 
+    // Delayed replies beyond this many are dropped as they come, as a
+    // controller short of buffers would; a flood under a long delay then
+    // costs bounded memory (about one megabyte).
+    static constexpr size_t MaxPendingReplies = 1024;
+
     size_t PendingReplies() const { return FPending.size(); }
 
 private:

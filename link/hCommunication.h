@@ -21,6 +21,12 @@ constexpr uint32_t KelnetWaitStepMs = 5;
 constexpr int32_t KelnetPanelNad = 1;
 constexpr int32_t KelnetNoNad = -1;
 
+// The communicator's receive state.
+constexpr uint8_t rxIdle = 0;       // from creation until the first wait: datagrams are ignored
+constexpr uint8_t rxWaitStart = 4;  // a wait runs, no frame start seen yet
+constexpr uint8_t rxCollecting = 5; // a wait runs, the text collects from a frame start
+constexpr uint8_t rxEnded = 2;      // a frame or the time-out ended the wait
+
 constexpr uint8_t KelnetKindRequest = 0;
 constexpr uint8_t KelnetKindReply = 1;
 

@@ -94,9 +94,8 @@ int PutAddressHeader(uint8_t* Data, int N1, int N2, int N4, const TAddressTable&
 TCommunicator::TCommunicator()
     : Server(std::make_unique<TUDPServer>()), Adapter(std::make_unique<TEthernetAdapterInfo>())
 {
-    Server->OnUDPRead = [this](const uint8_t* Data, size_t Size, const std::string& PeerIP) {
-        DoUDPRead(Data, Size, PeerIP);
-    };
+    Server->OnUDPRead = [this](const uint8_t* Data, size_t Size, const std::string& PeerIP,
+                               uint16_t PeerPort) { DoUDPRead(Data, Size, PeerIP, PeerPort); };
 }
 
 TCommunicator::~TCommunicator()
@@ -108,18 +107,29 @@ TCommunicator::~TCommunicator()
 
 bool TCommunicator::Open(const std::string& AdapterID)
 {
+    FLastError.clear();
     if (!Server)
         return false;
     try {
         Server->SetActive(false);
         const bool Selected =
             AdapterID.empty() ? Adapter->SelectDefault() : Adapter->SelectByID(AdapterID);
-        if (!Selected)
+        if (!Selected) {
+            FLastError = AdapterID.empty()
+                             ? "no default network adapter: the host name gives no address "
+                               "of an adapter that is up"
+                             : "no network adapter \"" + AdapterID + "\" with an IPv4 address";
             return false;
+        }
         BindToAdapter();
         Server->SetActive(true);
-        return Server->Active();
-    } catch (const std::exception&) {
+        if (!Server->Active()) {
+            FLastError = "the UDP endpoint on " + Adapter->IP + " did not open";
+            return false;
+        }
+        return true;
+    } catch (const std::exception& E) {
+        FLastError = E.what();
         return false;
     }
 }
@@ -130,7 +140,8 @@ void TCommunicator::Close()
         return;
     try {
         Server->SetActive(false);
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
+        FLastError = E.what();
     }
 }
 
@@ -143,7 +154,9 @@ void TCommunicator::BindToAdapter()
         Server->SetActive(false);
         Server->SetBindingIP(Adapter->IP);
         Server->SetActive(WasActive);
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
+        // Open's activation that follows raises again and fails the open.
+        FLastError = E.what();
     }
 }
 
@@ -157,25 +170,66 @@ std::string TCommunicator::ChooseDestination() const
     return Broadcast;
 }
 
+bool TCommunicator::HearsEverySender() const
+{
+    if (!IsValidIP(TargetIP))
+        return true;
+    return SameAddress(TargetIP, LimitedBroadcast) ||
+           (IsValidIP(Adapter->Broadcast) && SameAddress(TargetIP, Adapter->Broadcast));
+}
+
 bool TCommunicator::SendFrame(const uint8_t* Buf, int Len, int Tries)
 {
+    FLastError.clear();
     if (!Server || Buf == nullptr || Len < 0)
         return false;
     bool Success = false;
+    int Made = 0;
+    std::string Destination;
     try {
-        for (int Made = 0; Made < Tries && !Success; ++Made) {
-            Server->SendBuffer(ChooseDestination(), Port, Buf, static_cast<size_t>(Len));
+        // What came before the request was sent cannot answer it: the queue
+        // is handed over now, while no wait runs, and so is ignored.
+        Server->ReadPending();
+        for (; Made < Tries && !Success; ++Made) {
+            Destination = ChooseDestination();
+            Server->SendBuffer(Destination, Port, Buf, static_cast<size_t>(Len));
             Success = WaitForReply(KelnetReplyTimeoutMs);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
+        FLastError = E.what();
         return false;
     }
-    return Success;
+    if (!Success) {
+        FLastError = "no reply from " + Destination + ":" + std::to_string(Port);
+        return false;
+    }
+    // Taken in try Made: the reply may answer an earlier try, so up to
+    // Made - 1 replies to the others may follow, the last one about a wait
+    // per try later.
+    FLateCopies = Made - 1;
+    FLateCopyText = FrameText;
+    FLateCopyTick = GetTickCount();
+    FLateCopyWindowMs = static_cast<uint32_t>(Made) * KelnetReplyTimeoutMs;
+    return true;
+}
+
+bool TCommunicator::TakeLateCopy(const std::string& Text, bool Whole)
+{
+    if (FLateCopies <= 0 || FLateCopyText.empty())
+        return false;
+    if (TickDiff(GetTickCount(), FLateCopyTick) > static_cast<int32_t>(FLateCopyWindowMs)) {
+        FLateCopies = 0;
+        return false;
+    }
+    if (Whole ? Text != FLateCopyText : Text.find(FLateCopyText) == std::string::npos)
+        return false;
+    --FLateCopies;
+    return true;
 }
 
 void TCommunicator::BeginWait()
 {
-    State = 4;
+    State = rxWaitStart;
     RxText.clear();
     FrameText.clear();
     PayloadText.clear();
@@ -187,20 +241,20 @@ bool TCommunicator::WaitForReply(uint32_t TimeoutMs)
     BeginWait();
     const uint32_t Start = GetTickCount();
     bool TimedOut = false;
-    while (State != 2) {
+    while (State != rxEnded) {
         ProcessMessages();
         // The sleep ends early when a datagram waits, and is not taken at all
         // once the handler has ended the wait: a reply is taken as soon as it
         // is handled instead of a whole step later, which would cost every
         // exchange 5 ms.
-        if (State != 2)
+        if (State != rxEnded)
             SleepUntilInput(KelnetWaitStepMs);
         // Tested after every pass, also when the handler has just ended the
         // wait, so a reply handled after the deadline still counts as a
         // time-out.
         if (GetTickCount() - Start > TimeoutMs) {
             TimedOut = true;
-            State = 2;
+            State = rxEnded;
         }
     }
     return !TimedOut && ReplyKind == KelnetKindReply;
@@ -215,29 +269,36 @@ bool TCommunicator::SendCommand(uint8_t Command)
     return SendFrame(Buf.data(), Len, KelnetTries);
 }
 
-void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::string& PeerIP)
+void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::string& PeerIP,
+                              uint16_t PeerPort)
 {
     // No reply frame comes near this size; reading such a datagram in part
     // could only join the wrong bytes into a frame.
     if (Size > static_cast<size_t>(KelnetDatagramBufferSize) || (Data == nullptr && Size > 0))
         return;
-    if (State != 4 && State != 5)
-        return;
-    // Once the controller's address is known, nobody else may end a wait.
-    if (IsValidIP(TargetIP) && !SameAddress(PeerIP, TargetIP))
+    // Once the controller is known, nobody else may end a wait, not even
+    // another program on its host: Kelnet carries no request number, so the
+    // sender's address and port are all that tell its replies apart.
+    if (!HearsEverySender() &&
+        (!SameAddress(PeerIP, TargetIP) || PeerPort != static_cast<uint32_t>(Port)))
         return;
     try {
         const std::string Text = BytesToHex(Data, Size);
-        if (State != 5 && Text.find(FrameStart) != std::string::npos)
-            State = 5;
-        if (State != 5) {
+        if (State != rxWaitStart && State != rxCollecting) {
+            // Between exchanges a late copy is counted off as it passes.
+            TakeLateCopy(Text, false);
+            return;
+        }
+        if (State != rxCollecting && Text.find(FrameStart) != std::string::npos)
+            State = rxCollecting;
+        if (State != rxCollecting) {
             RxText.clear();
             return;
         }
         if (RxText.empty()) {
             const size_t Start = Text.find(FrameStart);
             if (Start == std::string::npos) {
-                State = 4;
+                State = rxWaitStart;
                 return;
             }
             RxText = Text.substr(Start);
@@ -245,7 +306,7 @@ void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::strin
             RxText += Text;
             if (RxText.size() > static_cast<size_t>(KelnetMaxRxTextLen)) {
                 RxText.clear();
-                State = 4;
+                State = rxWaitStart;
                 return;
             }
         }
@@ -261,12 +322,19 @@ void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::strin
             // needs; what does not parse now never will.
             if (RxText.size() > static_cast<size_t>(KelnetMaxRxTextLen)) {
                 RxText.clear();
-                State = 4;
+                State = rxWaitStart;
             }
             return;
         }
+        // A reply to another station, or the twin of the reply already taken,
+        // is no answer to this request: the wait goes on as if it had not come.
+        if ((Kind == KelnetKindReply && Dest != KelnetPanelNad) || TakeLateCopy(Frame, true)) {
+            RxText.clear();
+            State = rxWaitStart;
+            return;
+        }
         ReplyKind = Kind;
-        if (Kind == KelnetKindReply && Flag == 0 && Dest == KelnetPanelNad) {
+        if (Kind == KelnetKindReply && Flag == 0) {
             ReplySource = Source;
             ReplyDest = Dest;
             FrameText = std::move(Frame);
@@ -276,11 +344,11 @@ void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::strin
         // Nothing reads the text behind a frame; it only must not grow.
         if (RxText.size() > static_cast<size_t>(KelnetMaxRxTextLen))
             RxText.clear();
-        State = 2;
+        State = rxEnded;
     } catch (const std::exception&) {
         // Out of memory while collecting: the datagram is lost, the wait goes on.
         RxText.clear();
-        State = 4;
+        State = rxWaitStart;
     }
 }
 
@@ -295,7 +363,10 @@ bool TCommunicator::Connect()
 {
     if (!Ping())
         return false;
-    TargetIP = SenderIP;
+    // A reply whose flag is set keeps no sender; the target stays as it was
+    // rather than falling back to broadcast.
+    if (!SenderIP.empty())
+        TargetIP = SenderIP;
     return true;
 }
 

@@ -40,10 +40,20 @@ public:
     // WaitForReply then pumps messages until a frame or the time-out.
     void BeginWait();
     bool SendCommand(uint8_t Command);
-    // The endpoint's read handler: one datagram from the sender PeerIP. Once
-    // TargetIP holds a dotted address only datagrams from it are heard; a
-    // datagram longer than KelnetDatagramBufferSize is dropped whole.
-    void DoUDPRead(const uint8_t* Data, size_t Size, const std::string& PeerIP);
+    // The endpoint's read handler: one datagram from PeerIP and PeerPort.
+    // While TargetIP holds a dotted unicast address only datagrams from it
+    // and from Port are heard; a datagram longer than
+    // KelnetDatagramBufferSize is dropped whole. A reply to another station
+    // does not end the wait, and neither does a late copy of the reply the
+    // previous exchange took (see SendFrame).
+    void DoUDPRead(const uint8_t* Data, size_t Size, const std::string& PeerIP, uint16_t PeerPort);
+    // True while any sender may answer: no dotted target yet (discovery), or
+    // a target that is a broadcast address.
+    bool HearsEverySender() const;
+    // Why the last Open or exchange failed: the platform's text, or the
+    // destination that did not answer. Empty after a success; never holds the
+    // password or its checksum.
+    const std::string& LastError() const { return FLastError; }
 
     // Commands and code memory.
     bool Ping();
@@ -84,4 +94,17 @@ public:
     uint16_t PasswordSum = 0;
     uint8_t ReplyKind = 0;
     std::string StaticIP;
+
+private:
+    // A reply that came late on a retried exchange has twins: the replies to
+    // the other tries of that exchange, the same bytes, which may still come
+    // during the exchanges that follow. They are counted off here rather than
+    // taken for a later request's answer.
+    bool TakeLateCopy(const std::string& Text, bool Whole);
+
+    std::string FLastError;
+    std::string FLateCopyText;
+    int FLateCopies = 0;
+    uint32_t FLateCopyTick = 0;
+    uint32_t FLateCopyWindowMs = 0;
 };

@@ -11,13 +11,6 @@ namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
-// The reply header up to the payload: start bytes, L, source, destination,
-// kind and flag. Less text than this cannot even be told apart from noise.
-constexpr size_t ReplyHeaderLen = 14;
-// L counts from the kind byte, so the frame is L plus the start bytes, L, the
-// two addresses and the checksum.
-constexpr size_t FrameOverhead = 14;
-
 // Lower-case digits are read too, so that a converted text means the same
 // whatever case it came in; anything else reads as 0.
 uint8_t HexDigitValue(char C)
@@ -41,57 +34,6 @@ size_t ConvertPairs(std::string_view Hex, std::span<uint8_t> Out)
             static_cast<uint8_t>(HexDigitValue(Hex[2 * I]) * 16 + HexDigitValue(Hex[2 * I + 1]));
     return N;
 }
-
-// Little-endian fields read one after the other from a decoded frame; every
-// read first checks that the field lies inside the frame.
-class TFrameReader
-{
-public:
-    explicit TFrameReader(std::span<const uint8_t> Bytes) : FBytes(Bytes) {}
-
-    bool Skip(size_t N)
-    {
-        if (!Has(N))
-            return false;
-        FPos += N;
-        return true;
-    }
-
-    bool ReadU8(uint8_t& V)
-    {
-        if (!Has(1))
-            return false;
-        V = FBytes[FPos++];
-        return true;
-    }
-
-    bool ReadU16(uint16_t& V)
-    {
-        if (!Has(2))
-            return false;
-        V = static_cast<uint16_t>(FBytes[FPos] | FBytes[FPos + 1] << 8);
-        FPos += 2;
-        return true;
-    }
-
-    bool ReadI32(int32_t& V)
-    {
-        if (!Has(4))
-            return false;
-        uint32_t U = 0;
-        for (size_t I = 0; I < 4; ++I)
-            U |= static_cast<uint32_t>(FBytes[FPos + I]) << (8 * I);
-        V = static_cast<int32_t>(U);
-        FPos += 4;
-        return true;
-    }
-
-private:
-    bool Has(size_t N) const { return N <= FBytes.size() - FPos; }
-
-    std::span<const uint8_t> FBytes;
-    size_t FPos = 0;
-};
 
 } // namespace
 
@@ -145,27 +87,53 @@ uint16_t CalcTextChecksum(const char* Text, int Len, uint16_t Init)
     return Sum;
 }
 
+void PutFrameHeader(uint8_t* Frame, const TKelnetHeader& Header)
+{
+    Frame[0] = KelnetStart0;
+    Frame[1] = KelnetStart1;
+    PutLE16(Frame + 2, Header.L);
+    PutLE32(Frame + 4, static_cast<uint32_t>(Header.Source));
+    PutLE32(Frame + 8, static_cast<uint32_t>(Header.Dest));
+    Frame[12] = Header.Kind;
+    Frame[13] = Header.Flag;
+}
+
+TKelnetHeader GetFrameHeader(const uint8_t* Frame)
+{
+    TKelnetHeader Header;
+    Header.L = GetLE16(Frame + 2);
+    Header.Source = static_cast<int32_t>(GetLE32(Frame + 4));
+    Header.Dest = static_cast<int32_t>(GetLE32(Frame + 8));
+    Header.Kind = Frame[12];
+    Header.Flag = Frame[13];
+    return Header;
+}
+
+void PutFrameChecksum(uint8_t* Frame, uint16_t L)
+{
+    PutLE16(Frame + L + 12, CalcFrameChecksum(Frame, L + 12, 0));
+}
+
+bool FrameChecksumHolds(const uint8_t* Frame, uint16_t L)
+{
+    return GetLE16(Frame + L + 12) == CalcFrameChecksum(Frame, L + 12, 0);
+}
+
 bool BuildFrame(int32_t Source, int32_t Dest, uint8_t Command, uint8_t Kind, uint8_t Flag,
                 TKelnetBuffer& Buf, uint16_t& Len, uint16_t PasswordSum)
 {
     if (Len > KelnetMaxDataLen)
         return false;
-    // The data moves from the head of Buf to offset 15, so the frame is built
-    // beside it.
+    // The data moves from the head of Buf to behind the command, so the frame
+    // is built beside it.
     TKelnetBuffer Frame{};
     const auto L = static_cast<uint16_t>(Len + 5);
-    Frame[0] = 0xAA;
-    Frame[1] = 0x55;
-    PutLE16(&Frame[2], L);
-    PutLE32(&Frame[4], Source);
-    PutLE32(&Frame[8], Dest);
-    Frame[12] = Kind;
-    Frame[13] = Flag;
-    Frame[14] = Command;
-    std::memcpy(&Frame[15], Buf.data(), Len);
-    PutLE16(&Frame[15 + Len], PasswordSum);
-    PutLE16(&Frame[L + 12], CalcFrameChecksum(Frame.data(), L + 12, 0));
-    Len = static_cast<uint16_t>(L + FrameOverhead);
+    PutFrameHeader(Frame.data(), {L, Source, Dest, Kind, Flag});
+    Frame[KelnetHeaderSize] = Command;
+    std::memcpy(&Frame[KelnetHeaderSize + 1], Buf.data(), Len);
+    PutLE16(&Frame[KelnetHeaderSize + 1 + Len], PasswordSum);
+    PutFrameChecksum(Frame.data(), L);
+    Len = static_cast<uint16_t>(L + KelnetFrameOverhead);
     std::memcpy(Buf.data(), Frame.data(), Len);
     return true;
 }
@@ -173,23 +141,20 @@ bool BuildFrame(int32_t Source, int32_t Dest, uint8_t Command, uint8_t Kind, uin
 bool ParseFrame(std::string& Text, std::string& FrameText, int32_t& Source, int32_t& Dest,
                 uint8_t& Kind, uint8_t& Flag, std::string& Payload)
 {
-    if (Text.size() < 2 * ReplyHeaderLen)
+    if (Text.size() < 2 * static_cast<size_t>(KelnetHeaderSize))
         return false;
     if (Text.compare(0, 4, "AA55") != 0)
         return false;
 
     // L first, from the header alone: nothing behind it is looked at before L
     // is known to be a reply length.
-    std::array<uint8_t, 4> Head{};
+    std::array<uint8_t, KelnetHeaderSize> Head{};
     ConvertPairs(std::string_view(Text).substr(0, 2 * Head.size()), Head);
-    uint16_t L = 0;
-    TFrameReader HeadReader(Head);
-    if (!HeadReader.Skip(2) || !HeadReader.ReadU16(L))
-        return false;
+    const uint16_t L = GetFrameHeader(Head.data()).L;
     if (L < KelnetMinReplyLen || L > KelnetMaxReplyLen)
         return false;
 
-    const size_t FrameLen = L + FrameOverhead;
+    const size_t FrameLen = L + static_cast<size_t>(KelnetFrameOverhead);
     const size_t FrameChars = 2 * FrameLen;
     if (Text.size() < FrameChars)
         return false;
@@ -197,27 +162,17 @@ bool ParseFrame(std::string& Text, std::string& FrameText, int32_t& Source, int3
     TKelnetBuffer Bytes{};
     if (FrameLen > Bytes.size())
         return false;
-    const std::span<uint8_t> Frame(Bytes.data(), FrameLen);
-    ConvertPairs(std::string_view(Text).substr(0, FrameChars), Frame);
-
-    int32_t FrameSource = 0;
-    int32_t FrameDest = 0;
-    uint8_t FrameKind = 0;
-    uint8_t FrameFlag = 0;
-    uint16_t Stored = 0;
-    TFrameReader Reader(Frame);
-    if (!Reader.Skip(4) || !Reader.ReadI32(FrameSource) || !Reader.ReadI32(FrameDest) ||
-        !Reader.ReadU8(FrameKind) || !Reader.ReadU8(FrameFlag) || !Reader.Skip(L - 2u) ||
-        !Reader.ReadU16(Stored))
-        return false;
-    if (Stored != CalcFrameChecksum(Frame.data(), L + 12, 0))
+    ConvertPairs(std::string_view(Text).substr(0, FrameChars),
+                 std::span<uint8_t>(Bytes.data(), FrameLen));
+    if (!FrameChecksumHolds(Bytes.data(), L))
         return false;
 
-    Source = FrameSource;
-    Dest = FrameDest;
-    Kind = FrameKind;
-    Flag = FrameFlag;
-    Payload = Text.substr(2 * ReplyHeaderLen, 2 * (L - 2u));
+    const TKelnetHeader Header = GetFrameHeader(Bytes.data());
+    Source = Header.Source;
+    Dest = Header.Dest;
+    Kind = Header.Kind;
+    Flag = Header.Flag;
+    Payload = Text.substr(2 * static_cast<size_t>(KelnetHeaderSize), 2 * (L - 2u));
     FrameText = Text.substr(0, FrameChars);
     Text.erase(0, FrameChars);
     return true;

@@ -22,6 +22,10 @@
 // Reply frame (p payload bytes): AA 55, L = p + 2 (2 to 1024), source,
 // destination, kind (1 = reply), flag, payload, frame checksum. A reply has
 // no command echo and no password checksum.
+//
+// Both kinds share the header of offsets 0 to 13 and the frame checksum at
+// L + 12; the routines below are the one place that writes and reads them, for
+// the panel and for the controller alike.
 
 #include <array>
 #include <cstdint>
@@ -36,6 +40,34 @@ constexpr int KelnetMinReplyLen = 2;
 constexpr int KelnetMaxReplyLen = 1024;
 
 using TKelnetBuffer = std::array<uint8_t, KelnetBufferSize>;
+
+// The start bytes, L, source, destination, kind and flag: a reply's payload
+// and a request's command begin behind them.
+constexpr int KelnetHeaderSize = 14;
+// L counts from the kind byte to the frame checksum, so a frame is L plus the
+// start bytes, L, the two stations and the checksum.
+constexpr int KelnetFrameOverhead = 14;
+constexpr uint8_t KelnetStart0 = 0xAA;
+constexpr uint8_t KelnetStart1 = 0x55;
+
+struct TKelnetHeader
+{
+    uint16_t L = 0;
+    int32_t Source = 0;
+    int32_t Dest = 0;
+    uint8_t Kind = 0;
+    uint8_t Flag = 0;
+};
+
+// Writes the header into Frame[0 .. KelnetHeaderSize - 1].
+void PutFrameHeader(uint8_t* Frame, const TKelnetHeader& Header);
+// Reads the fields of a header that stands whole in Frame; the start bytes
+// are not tested.
+TKelnetHeader GetFrameHeader(const uint8_t* Frame);
+// The frame checksum over Frame[0 .. L + 11], written at L + 12 or tested
+// there; Frame holds L + KelnetFrameOverhead bytes.
+void PutFrameChecksum(uint8_t* Frame, uint16_t L);
+bool FrameChecksumHolds(const uint8_t* Frame, uint16_t L);
 
 // The protocol constants of the checksum, shared by both ends of a link and by
 // the frame and the password checksum: every byte b at position i adds

@@ -161,12 +161,13 @@ void TUDPServer::TImpl::ReadPending()
             break;
         Datagram.resize(static_cast<size_t>(Size) + 1);
         QHostAddress From;
-        const qint64 Read = Current->readDatagram(Datagram.data(), Size, &From);
+        quint16 FromPort = 0;
+        const qint64 Read = Current->readDatagram(Datagram.data(), Size, &From, &FromPort);
         if (Read < 0)
             break;
         if (Owner.OnUDPRead)
             Owner.OnUDPRead(reinterpret_cast<const uint8_t*>(Datagram.data()),
-                            static_cast<size_t>(Read), DottedIPv4(From));
+                            static_cast<size_t>(Read), DottedIPv4(From), FromPort);
     }
     Reading = WasReading;
 }
@@ -191,6 +192,12 @@ void TUDPServer::SetActive(bool Value)
         FImpl->Open(FBindingIP);
     else
         FImpl->Close();
+}
+
+void TUDPServer::ReadPending()
+{
+    if (FImpl->Socket)
+        FImpl->ReadPending();
 }
 
 uint16_t TUDPServer::LocalPort() const

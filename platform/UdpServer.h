@@ -17,8 +17,8 @@
 class TUDPServer
 {
 public:
-    // Data, byte count, and the dotted IPv4 address of the sender.
-    using TReadHandler = std::function<void(const uint8_t*, size_t, const std::string&)>;
+    // Data, byte count, the dotted IPv4 address and the port of the sender.
+    using TReadHandler = std::function<void(const uint8_t*, size_t, const std::string&, uint16_t)>;
 
     TUDPServer();
     ~TUDPServer();
@@ -40,6 +40,10 @@ public:
     // Sends one datagram; a host name is resolved first. Raises Exception when
     // the host cannot be resolved, the endpoint is not active or the send fails.
     void SendBuffer(const std::string& Host, int32_t Port, const uint8_t* Buf, size_t Count);
+
+    // Hands every datagram waiting on the socket now to the read handler at
+    // once, without processing any other message.
+    void ReadPending();
 
     TReadHandler OnUDPRead;
 

@@ -235,16 +235,16 @@ TEST_F(TavixSim, NoReplyMeansThreeTriesFiveHundredMillisecondsApart)
     EXPECT_EQ(RequestsServed(Sim), 3);
 }
 
-TEST_F(TavixSim, AReplyToAnotherStationEndsTheWaitWithoutAPayload)
+TEST_F(TavixSim, AReplyToAnotherStationIsNoAnswer)
 {
+    const std::string Target = Comm.TargetIP;
     ASSERT_EQ(Sim.Command("dest 2"), "ok");
-    EXPECT_TRUE(Comm.Ping());
-    uint8_t S1 = 0;
-    uint8_t S2 = 0;
-    EXPECT_FALSE(Comm.ReadStatus(S1, S2));
+    EXPECT_FALSE(Comm.Ping());
     EXPECT_TRUE(Comm.PayloadText.empty());
+    EXPECT_FALSE(Comm.Connect());
+    EXPECT_EQ(Comm.TargetIP, Target) << "a static address never falls back to broadcast";
+    ASSERT_EQ(Sim.Command("dest 1"), "ok");
     EXPECT_TRUE(Comm.Connect());
-    EXPECT_EQ(Comm.TargetIP, "") << "no sender taken from a reply that was not kept";
 }
 
 TEST_F(TavixSim, AStoppedProgramIsNotRunning)

@@ -129,7 +129,13 @@ TEST_F(ControlChannel, LogsRequestsAndQuits)
     ASSERT_TRUE(C->HandleDatagram(Buf.data(), Len, Plan));
     const std::string Log = Do("log");
     EXPECT_EQ(Log.rfind("ok 1 ", 0), 0u);
-    EXPECT_EQ(Log.substr(Log.size() - 3), ":11");
+    EXPECT_EQ(Log.substr(Log.size() - 5), ":11@2");
+    // A request to every station shows as such.
+    ASSERT_TRUE(BuildFrame(1, -1, 0x10, 0, 0, Buf, Len, 0));
+    ASSERT_TRUE(C->HandleDatagram(Buf.data(), Len, Plan));
+    const std::string Both = Do("log");
+    EXPECT_EQ(Both.rfind("ok 2 ", 0), 0u);
+    EXPECT_EQ(Both.substr(Both.size() - 6), ":10@-1");
     EXPECT_EQ(Do("log clear"), "ok");
     EXPECT_EQ(Do("log"), "ok 0");
     EXPECT_FALSE(Ch->QuitRequested());

@@ -392,6 +392,8 @@ TEST_F(TavixController, LogsTheRequestsItServes)
     ASSERT_EQ(Log.size(), 2u);
     EXPECT_EQ(Log[0].Command, cmdPing);
     EXPECT_EQ(Log[1].Command, cmdReadStatus);
+    EXPECT_EQ(Log[0].Dest, C->Station());
+    EXPECT_EQ(Log[1].Dest, -1);
     EXPECT_LE(Log[0].TimeMs, Log[1].TimeMs);
     for (size_t I = 0; I < TTavixController::LogSize + 5; ++I)
         Ask(cmdPing);

@@ -191,6 +191,32 @@ TEST_F(TavixServer, HoldsDelayedRepliesUntilTheyAreDueInTheOrderTheyFallDue)
     EXPECT_EQ(Server->PendingReplies(), 0u);
 }
 
+TEST_F(TavixServer, DelayedRepliesBeyondTheBoundAreDropped)
+{
+    TFakeClock Clock(50000);
+    Server->RunOnce(0);
+    SetFaults({.DelayMs = 30000});
+    const size_t Sent = TTavixServer::MaxPendingReplies + 50;
+    for (size_t I = 0; I < Sent; ++I) {
+        ASSERT_TRUE(Client.Send(RequestFrame(cmdPing), Server->LocalPort()));
+        // Served in small batches, so the socket's buffer never overflows.
+        if (I % 64 == 63)
+            Server->ReceiveAll();
+    }
+    Server->ReceiveAll();
+    EXPECT_EQ(Server->PendingReplies(), TTavixServer::MaxPendingReplies);
+    // What was queued still leaves when due, and the queue takes new ones.
+    Clock.Advance(30000);
+    Server->SendDue(GetTickCount());
+    EXPECT_EQ(Server->PendingReplies(), 0u);
+    TBytes Reply;
+    std::string From;
+    EXPECT_TRUE(Client.Receive(Reply, From));
+    ASSERT_TRUE(Client.Send(RequestFrame(cmdPing), Server->LocalPort()));
+    Server->ReceiveAll();
+    EXPECT_EQ(Server->PendingReplies(), 1u);
+}
+
 TEST_F(TavixServer, SendsFromTheOtherAddressWhenAsked)
 {
     std::string Error;

@@ -48,15 +48,17 @@ struct TSnapshot
 void CheckInvariants(const TCommunicator& C)
 {
     Check(C.RxText.size() <= static_cast<size_t>(KelnetMaxRxTextLen));
-    Check(C.State == 0 || C.State == 2 || C.State == 4 || C.State == 5);
+    Check(C.State == rxIdle || C.State == rxEnded || C.State == rxWaitStart ||
+          C.State == rxCollecting);
     // While no frame start was seen nothing is collected; once one was, the
     // text begins with it.
-    if (C.State == 4)
+    if (C.State == rxWaitStart)
         Check(C.RxText.empty());
-    if (C.State == 5)
+    if (C.State == rxCollecting)
         Check(StartsWithFrameStart(C.RxText));
     if (!C.PayloadText.empty() || !C.SenderIP.empty()) {
-        Check(C.State == 2 && C.ReplyKind == KelnetKindReply && C.ReplyDest == KelnetPanelNad);
+        Check(C.State == rxEnded && C.ReplyKind == KelnetKindReply &&
+              C.ReplyDest == KelnetPanelNad);
         Check(StartsWithFrameStart(C.FrameText));
         Check(C.FrameText.size() == C.PayloadText.size() + 32);
     }
@@ -87,11 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             if (Len > Size - Pos)
                 Len = Size - Pos;
             const std::string From = (Step & 4) ? "127.0.0.2" : "127.0.0.1";
+            const uint16_t FromPort = (Step & 8) ? KelnetDefaultPort + 1 : KelnetDefaultPort;
             const TSnapshot Before(Comm);
-            const bool MustBeIgnored = Len > static_cast<size_t>(KelnetDatagramBufferSize) ||
-                                       (Comm.State != 4 && Comm.State != 5) ||
-                                       (!Comm.TargetIP.empty() && From != Comm.TargetIP);
-            Comm.DoUDPRead(Data + Pos, Len, From);
+            const bool MustBeIgnored =
+                Len > static_cast<size_t>(KelnetDatagramBufferSize) ||
+                (Comm.State != rxWaitStart && Comm.State != rxCollecting) ||
+                (!Comm.TargetIP.empty() && (From != Comm.TargetIP || FromPort != Comm.Port));
+            Comm.DoUDPRead(Data + Pos, Len, From, FromPort);
             Pos += Len;
             if (MustBeIgnored)
                 Check(TSnapshot(Comm) == Before);
@@ -99,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         }
         case 2:
             Comm.BeginWait();
-            Check(Comm.State == 4 && Comm.RxText.empty() && Comm.PayloadText.empty() &&
+            Check(Comm.State == rxWaitStart && Comm.RxText.empty() && Comm.PayloadText.empty() &&
                   Comm.SenderIP.empty() && Comm.FrameText.empty());
             break;
         default:

@@ -168,9 +168,10 @@ public:
 class CommunicatorReceiveTest : public ::testing::Test
 {
 protected:
-    void Feed(const TBytes& B, const std::string& From = "127.0.0.1")
+    void Feed(const TBytes& B, const std::string& From = "127.0.0.1",
+              uint16_t FromPort = KelnetDefaultPort)
     {
-        Comm.DoUDPRead(B.data(), B.size(), From);
+        Comm.DoUDPRead(B.data(), B.size(), From, FromPort);
     }
     TCommunicator Comm;
 };
@@ -205,25 +206,40 @@ TEST_F(CommunicatorReceiveTest, DatagramsDuringAWait)
         bool Accepted; // PayloadText and SenderIP set
         uint8_t Kind;
     } Cases[] = {
-        {"whole frame", {Frame}, 2, true, 1},
-        {"split after the start bytes", {Slice(Frame, 0, 6), Slice(Frame, 6)}, 2, true, 1},
-        {"split into three", {Slice(Frame, 0, 2), Slice(Frame, 2, 9), Slice(Frame, 9)}, 2, true, 1},
-        {"bytes before AA 55", {Cat({0x00, 0xAA, 0x13}, Frame)}, 2, true, 1},
-        {"a datagram without AA55 first", {{0x12, 0x34}, Frame}, 2, true, 1},
+        {"whole frame", {Frame}, rxEnded, true, 1},
+        {"split after the start bytes", {Slice(Frame, 0, 6), Slice(Frame, 6)}, rxEnded, true, 1},
+        {"split into three",
+         {Slice(Frame, 0, 2), Slice(Frame, 2, 9), Slice(Frame, 9)},
+         rxEnded,
+         true,
+         1},
+        {"bytes before AA 55", {Cat({0x00, 0xAA, 0x13}, Frame)}, rxEnded, true, 1},
+        {"a datagram without AA55 first", {{0x12, 0x34}, Frame}, rxEnded, true, 1},
         // The lone AA is dropped, so AA and 55 never meet.
-        {"start bytes cut between AA and 55", {Slice(Frame, 0, 1), Slice(Frame, 1)}, 4, false, 0},
-        {"more bytes behind the frame", {Cat(Frame, {0xAA, 0x55, 0x00})}, 2, true, 1},
-        {"destination 2", {ReplyBytes(Payload, 2)}, 2, false, 1},
-        {"flag 1", {ReplyBytes(Payload, 1, 1, 1)}, 2, false, 1},
-        {"kind 0, a request of another station", {ReplyBytes(Payload, 1, 0)}, 2, false, 0},
-        {"bad checksum",
-         {Cat(Slice(Frame, 0, Frame.size() - 1), {uint8_t(Frame.back() ^ 0xFF)})},
-         5,
+        {"start bytes cut between AA and 55",
+         {Slice(Frame, 0, 1), Slice(Frame, 1)},
+         rxWaitStart,
          false,
          0},
-        {"the largest datagram the buffer holds", {Padded(Frame, 2048)}, 2, true, 1},
-        {"one byte more than the buffer", {Padded(Frame, 2049)}, 4, false, 0},
-        {"3000 bytes", {Padded(Frame, 3000)}, 4, false, 0},
+        {"more bytes behind the frame", {Cat(Frame, {0xAA, 0x55, 0x00})}, rxEnded, true, 1},
+        // A reply to another station is as if it had not come.
+        {"destination 2", {ReplyBytes(Payload, 2)}, rxWaitStart, false, 0},
+        {"destination 2, then the panel's reply",
+         {ReplyBytes(Payload, 2), Frame},
+         rxEnded,
+         true,
+         1},
+        {"destination -1", {ReplyBytes(Payload, -1)}, rxWaitStart, false, 0},
+        {"flag 1", {ReplyBytes(Payload, 1, 1, 1)}, rxEnded, false, 1},
+        {"kind 0, a request of another station", {ReplyBytes(Payload, 1, 0)}, rxEnded, false, 0},
+        {"bad checksum",
+         {Cat(Slice(Frame, 0, Frame.size() - 1), {uint8_t(Frame.back() ^ 0xFF)})},
+         rxCollecting,
+         false,
+         0},
+        {"the largest datagram the buffer holds", {Padded(Frame, 2048)}, rxEnded, true, 1},
+        {"one byte more than the buffer", {Padded(Frame, 2049)}, rxWaitStart, false, 0},
+        {"3000 bytes", {Padded(Frame, 3000)}, rxWaitStart, false, 0},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -250,23 +266,23 @@ TEST_F(CommunicatorReceiveTest, OverlongTextIsDroppedAndANewFrameStartIsNeeded)
     // A frame start whose L (1024) asks for more than follows: 1000 bytes.
     TBytes Start = {0xAA, 0x55, 0x00, 0x04};
     Feed(Padded(Start, 1000));
-    EXPECT_EQ(Comm.State, 5);
+    EXPECT_EQ(Comm.State, rxCollecting);
     EXPECT_EQ(Comm.RxText.size(), 2000u);
     // 2000 + 80 characters is still kept...
     Feed(TBytes(40, 0x11));
-    EXPECT_EQ(Comm.State, 5);
+    EXPECT_EQ(Comm.State, rxCollecting);
     EXPECT_EQ(Comm.RxText.size(), 2080u);
     // ...one byte more is not: the text goes, and the wait looks for a start.
     Feed({0x11});
-    EXPECT_EQ(Comm.State, 4);
+    EXPECT_EQ(Comm.State, rxWaitStart);
     EXPECT_TRUE(Comm.RxText.empty());
     // The tail of a frame without its start is dropped.
     const TBytes Frame = ReplyBytes({0x42});
     Feed(Slice(Frame, 2));
-    EXPECT_EQ(Comm.State, 4);
+    EXPECT_EQ(Comm.State, rxWaitStart);
     EXPECT_TRUE(Comm.RxText.empty());
     Feed(Frame);
-    EXPECT_EQ(Comm.State, 2);
+    EXPECT_EQ(Comm.State, rxEnded);
     EXPECT_EQ(Comm.PayloadText, "42");
 }
 
@@ -276,10 +292,10 @@ TEST_F(CommunicatorReceiveTest, AFirstDatagramLongerThanAnyFrameIsDroppedWhenItD
     // 2048 bytes from a start whose frame would need 1038: never a frame.
     TBytes Start = {0xAA, 0x55, 0x00, 0x04, 0x07};
     Feed(Padded(Start, 2048));
-    EXPECT_EQ(Comm.State, 4);
+    EXPECT_EQ(Comm.State, rxWaitStart);
     EXPECT_TRUE(Comm.RxText.empty());
     Feed(ReplyBytes({0x42}));
-    EXPECT_EQ(Comm.State, 2);
+    EXPECT_EQ(Comm.State, rxEnded);
     EXPECT_EQ(Comm.PayloadText, "42");
 }
 
@@ -288,7 +304,7 @@ TEST_F(CommunicatorReceiveTest, DatagramsOutsideAWaitAreIgnored)
     const TBytes Frame = ReplyBytes({0x42});
     // State 0: no wait has begun yet.
     Feed(Frame);
-    EXPECT_EQ(Comm.State, 0);
+    EXPECT_EQ(Comm.State, rxIdle);
     EXPECT_TRUE(Comm.PayloadText.empty());
 
     // A wait that ends by time-out with half a frame collected.
@@ -297,48 +313,59 @@ TEST_F(CommunicatorReceiveTest, DatagramsOutsideAWaitAreIgnored)
     Clock.DueMs = 100;
     Clock.Deliver = [this, Half] { Feed(Half); };
     EXPECT_FALSE(Comm.WaitForReply(KelnetReplyTimeoutMs));
-    ASSERT_EQ(Comm.State, 2);
+    ASSERT_EQ(Comm.State, rxEnded);
     ASSERT_EQ(Comm.RxText, Hex(Half));
     // Between exchanges a whole frame changes nothing.
     Feed(ReplyBytes({0x99}));
-    EXPECT_EQ(Comm.State, 2);
+    EXPECT_EQ(Comm.State, rxEnded);
     EXPECT_TRUE(Comm.PayloadText.empty());
     // The next wait starts clean: the old half frame does not stand before it.
     Comm.BeginWait();
     EXPECT_TRUE(Comm.RxText.empty());
     Feed(Frame);
-    EXPECT_EQ(Comm.State, 2);
+    EXPECT_EQ(Comm.State, rxEnded);
     EXPECT_EQ(Comm.PayloadText, "42");
 }
 
 TEST_F(CommunicatorReceiveTest, OnlyTheTargetIsHeardOnceItIsKnown)
 {
+    constexpr uint16_t P = KelnetDefaultPort;
     struct TCase
     {
         const char* TargetIP;
+        const char* AdapterBroadcast;
         const char* From;
+        uint16_t FromPort;
         bool Heard;
     } Cases[] = {
-        {"127.0.0.1", "127.0.0.1", true},
-        {"127.0.0.1", "127.0.0.2", false},
-        {"127.000.000.001", "127.0.0.1", true},
-        {"10.0.0.1", "10.0.0.10", false},
+        {"127.0.0.1", "", "127.0.0.1", P, true},
+        {"127.0.0.1", "", "127.0.0.2", P, false},
+        // Another program on the controller's host, or a forger using it.
+        {"127.0.0.1", "", "127.0.0.1", P + 1, false},
+        {"127.0.0.1", "", "127.0.0.1", 0, false},
+        {"127.000.000.001", "", "127.0.0.1", P, true},
+        {"10.0.0.1", "", "10.0.0.10", P, false},
         // Broadcast discovery: whoever answers is the controller.
-        {"", "127.0.0.2", true},
-        {"", "192.0.2.5", true},
+        {"", "", "127.0.0.2", P, true},
+        {"", "", "192.0.2.5", 40000, true},
+        // A static address that is a broadcast address is discovery too.
+        {"255.255.255.255", "", "192.0.2.5", 40000, true},
+        {"192.168.1.255", "192.168.1.255", "192.168.1.20", 40000, true},
+        {"192.168.1.255", "10.0.0.255", "192.168.1.20", P, false},
         // Not yet a dotted address: it cannot be compared.
-        {"ctl.example", "127.0.0.2", true},
+        {"ctl.example", "", "127.0.0.2", P, true},
     };
     const TBytes Frame = ReplyBytes({0x42});
     for (const auto& C : Cases) {
-        SCOPED_TRACE(std::string(C.TargetIP) + " <- " + C.From);
+        SCOPED_TRACE(std::string(C.TargetIP) + " <- " + C.From + ":" + std::to_string(C.FromPort));
         Comm.TargetIP = C.TargetIP;
+        Comm.Adapter->Broadcast = C.AdapterBroadcast;
         Comm.BeginWait();
         // A frame start alone must not be taken from a stranger either.
-        Feed(Slice(Frame, 0, 4), C.From);
-        EXPECT_EQ(Comm.State, C.Heard ? 5 : 4);
-        Feed(Slice(Frame, 4), C.From);
-        EXPECT_EQ(Comm.State, C.Heard ? 2 : 4);
+        Feed(Slice(Frame, 0, 4), C.From, C.FromPort);
+        EXPECT_EQ(Comm.State, C.Heard ? rxCollecting : rxWaitStart);
+        Feed(Slice(Frame, 4), C.From, C.FromPort);
+        EXPECT_EQ(Comm.State, C.Heard ? rxEnded : rxWaitStart);
         EXPECT_EQ(Comm.SenderIP, C.Heard ? C.From : "");
         EXPECT_TRUE(Comm.RxText.empty());
     }
@@ -373,16 +400,16 @@ TEST(CommunicatorWaitTest, TheTimeOutIsTestedAfterEverySleep)
         const TBytes Frame = ReplyBytes({0x42});
         if (C.ReplyAt) {
             Clock.DueMs = *C.ReplyAt;
-            Clock.Deliver = [&Comm, Frame] { Comm.DoUDPRead(Frame.data(), Frame.size(), "x"); };
+            Clock.Deliver = [&Comm, Frame] { Comm.DoUDPRead(Frame.data(), Frame.size(), "x", 1); };
         }
         EXPECT_EQ(Comm.WaitForReply(KelnetReplyTimeoutMs), C.Result);
         EXPECT_EQ(Clock.Now - C.StartTick, C.Elapsed);
-        EXPECT_EQ(Comm.State, 2);
+        EXPECT_EQ(Comm.State, rxEnded);
         EXPECT_EQ(Comm.PayloadText.empty(), !C.Result);
         // A reply still queued after a time-out must reach this communicator,
         // which ignores it, not the next case's.
         ProcessMessages();
-        EXPECT_EQ(Comm.State, 2);
+        EXPECT_EQ(Comm.State, rxEnded);
     }
 }
 
@@ -434,7 +461,8 @@ TEST_F(CommunicatorTest, RepliesOverTheWire)
          1,
          "127.0.0.1"},
         {"noise, then the frame", {QByteArray("\x01\x02", 2), ToQ(Frame)}, true, 1, "127.0.0.1"},
-        {"destination 2", {ReplyFrame({0x01, 0x02}, 2)}, true, 1, ""},
+        {"destination 2", {ReplyFrame({0x01, 0x02}, 2)}, false, 3, ""},
+        {"flag 1", {ReplyFrame({0x01, 0x02}, 1, 1, 1)}, true, 1, ""},
         {"kind 0", {ReplyFrame({0x01, 0x02}, 1, 0)}, false, 3, ""},
         {"a datagram too long to be a reply", {ToQ(Padded(Frame, 3000))}, false, 3, ""},
     };
@@ -450,7 +478,7 @@ TEST_F(CommunicatorTest, RepliesOverTheWire)
 
 TEST_F(CommunicatorTest, AReplyWithoutKeptPayloadFailsReadsButNotPing)
 {
-    AnswerEvery({ReplyFrame({0x01, 0x02}, 2)});
+    AnswerEvery({ReplyFrame({0x01, 0x02}, 1, 1, 1)});
     uint8_t S1 = 0xEE;
     uint8_t S2 = 0xEE;
     EXPECT_FALSE(Comm.ReadStatus(S1, S2));
@@ -475,21 +503,25 @@ TEST_F(CommunicatorTest, ALateReplyToTheFirstTryEndsTheSecondWait)
 
 TEST_F(CommunicatorTest, AnotherStationCannotAnswerForTheTarget)
 {
-    TScriptedUdpPeer Stranger(QHostAddress("127.0.0.2"));
-    ASSERT_TRUE(Stranger.IsBound()) << Stranger.ErrorString().toStdString();
     const QByteArray Forged = ReplyFrame({0x66});
     struct TCase
     {
         const char* Name;
+        const char* StrangerAddress; // on a port of its own
         bool TargetAnswers;
         bool Result;
         size_t Requests;
     } Cases[] = {
-        {"the stranger first, then the target", true, true, 1},
-        {"only the stranger", false, false, 3},
+        {"another host first, then the target", "127.0.0.2", true, true, 1},
+        {"only another host", "127.0.0.2", false, false, 3},
+        {"another port of the target's host first, then the target", "127.0.0.1", true, true, 1},
+        {"only another port of the target's host", "127.0.0.1", false, false, 3},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
+        TScriptedUdpPeer Stranger{QHostAddress(C.StrangerAddress)};
+        ASSERT_TRUE(Stranger.IsBound()) << Stranger.ErrorString().toStdString();
+        ASSERT_NE(Stranger.Port(), Peer.Port());
         Peer.Received.clear();
         const bool TargetAnswers = C.TargetAnswers;
         Peer.OnDatagram = [&Stranger, Forged, TargetAnswers](TScriptedUdpPeer& P, const auto& Got) {
@@ -501,6 +533,63 @@ TEST_F(CommunicatorTest, AnotherStationCannotAnswerForTheTarget)
         EXPECT_EQ(Peer.Received.size(), C.Requests);
         EXPECT_EQ(Comm.PayloadText, C.Result ? "11" : "");
         EXPECT_EQ(Comm.SenderIP, C.Result ? "127.0.0.1" : "");
+    }
+}
+
+TEST_F(CommunicatorTest, AReplyThatCameBeforeTheRequestIsNotItsAnswer)
+{
+    // Queued on the socket while nothing processed messages: a reply to an
+    // exchange long given up.
+    ASSERT_TRUE(Peer.Send(ReplyFrame({0x77}), QHostAddress(QHostAddress::LocalHost),
+                          Comm.Server->LocalPort()));
+    EXPECT_FALSE(Comm.Ping());
+    EXPECT_EQ(Peer.Received.size(), 3u);
+    EXPECT_TRUE(Comm.PayloadText.empty());
+}
+
+TEST_F(CommunicatorTest, ASlowControllerAnswersEveryExchangeWithItsOwnReply)
+{
+    // Every reply leaves DelayMs after its request, so each exchange is taken
+    // by the reply to its first try during its second try's wait; the reply
+    // to the second try follows while the next exchange waits.
+    struct TCase
+    {
+        const char* Name;
+        uint32_t DelayMs;
+        bool EchoPage; // else every reply holds the same bytes, as polling reads do
+    } Cases[] = {
+        {"600 ms, pages", 600, true},
+        {"900 ms, pages", 900, true},
+        {"600 ms, the same bytes each time", 600, false},
+        {"900 ms, the same bytes each time", 900, false},
+    };
+    constexpr uint16_t Pages = 4;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TCommunicator Slow;
+        ASSERT_TRUE(Slow.Open(LoopbackID));
+        TScriptedUdpPeer Controller;
+        ASSERT_TRUE(Controller.IsBound()) << Controller.ErrorString().toStdString();
+        Slow.TargetIP = "127.0.0.1";
+        Slow.Port = Controller.Port();
+        const uint32_t Delay = C.DelayMs;
+        const bool Echo = C.EchoPage;
+        Controller.OnDatagram = [Delay, Echo](TScriptedUdpPeer& P, const auto& Got) {
+            const auto R = DecodeRequest(Got.Bytes);
+            TBytes Payload = {0x5A, 0x5A};
+            if (Echo && R && R->Data.size() >= 2)
+                Payload = {R->Data[0], R->Data[1]};
+            P.Reply(Got, ReplyFrame(Payload), Delay);
+        };
+        for (uint16_t Page = 0; Page < Pages; ++Page) {
+            SCOPED_TRACE(Page);
+            TKelnetBuffer Buf{};
+            ASSERT_TRUE(Slow.ReadCodePage(Page, 2, Buf));
+            EXPECT_EQ(Buf[0], Echo ? Page : 0x5A);
+            EXPECT_EQ(Buf[1], Echo ? 0 : 0x5A);
+        }
+        // Two tries each: no exchange took the late twin of the one before.
+        EXPECT_EQ(Controller.Received.size(), 2u * Pages);
     }
 }
 
@@ -620,10 +709,16 @@ TEST_F(CommunicatorTest, ConnectTakesTheSenderOfTheReply)
     EXPECT_TRUE(Comm.Connect());
     EXPECT_EQ(Comm.TargetIP, "127.0.0.1");
 
-    // A reply whose payload is not kept leaves no sender: back to broadcast.
-    AnswerEvery({ReplyFrame({}, 2)});
+    // A reply whose payload is not kept leaves no sender; the target stays.
+    AnswerEvery({ReplyFrame({}, 1, 1, 1)});
     EXPECT_TRUE(Comm.Connect());
-    EXPECT_EQ(Comm.TargetIP, "");
+    EXPECT_EQ(Comm.TargetIP, "127.0.0.1");
+    // A reply to another station is none: the panel keeps its static address.
+    AnswerEvery({ReplyFrame({}, 2)});
+    EXPECT_FALSE(Comm.Connect());
+    EXPECT_EQ(Comm.TargetIP, "127.0.0.1");
+    EXPECT_NE(Comm.LastError().find("no reply from 127.0.0.1:"), std::string::npos)
+        << Comm.LastError();
 }
 
 TEST_F(CommunicatorTest, StatusBytesAndTheirRanges)

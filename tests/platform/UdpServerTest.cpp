@@ -15,6 +15,7 @@ struct TGot
 {
     std::vector<uint8_t> Bytes;
     std::string Sender;
+    uint16_t SenderPort = 0;
 };
 
 // Pumps messages until Done holds or five seconds of real time have passed.
@@ -37,8 +38,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Peer.IsBound()) << Peer.ErrorString().toStdString();
-        Server.OnUDPRead = [this](const uint8_t* Data, size_t Size, const std::string& Sender) {
-            Got.push_back({std::vector<uint8_t>(Data, Data + Size), Sender});
+        Server.OnUDPRead = [this](const uint8_t* Data, size_t Size, const std::string& Sender,
+                                  uint16_t Port) {
+            Got.push_back({std::vector<uint8_t>(Data, Data + Size), Sender, Port});
         };
         Server.SetBindingIP("127.0.0.1");
         ASSERT_NO_THROW(Server.SetActive(true));
@@ -88,7 +90,24 @@ TEST_F(UdpServerTest, EveryDatagramReachesTheHandlerWholeAndInOrder)
         for (size_t J = 0; J < Got[I].Bytes.size(); ++J)
             ASSERT_EQ(Got[I].Bytes[J], static_cast<uint8_t>(J * 7 + I)) << "byte " << J;
         EXPECT_EQ(Got[I].Sender, "127.0.0.1");
+        EXPECT_EQ(Got[I].SenderPort, Peer.Port());
     }
+}
+
+TEST_F(UdpServerTest, ReadPendingHandsOverWhatWaitsWithoutTheMessageLoop)
+{
+    SendToServer("one");
+    SendToServer("two");
+    // Over loopback both stand in the socket once sent.
+    Server.ReadPending();
+    ASSERT_EQ(Got.size(), 2u);
+    EXPECT_EQ(std::string(Got[1].Bytes.begin(), Got[1].Bytes.end()), "two");
+    // Nothing is left for the message loop to hand over again.
+    for (int I = 0; I < 5; ++I)
+        ProcessMessages();
+    EXPECT_EQ(Got.size(), 2u);
+    Server.SetActive(false);
+    Server.ReadPending();
 }
 
 TEST_F(UdpServerTest, SendBufferReachesTheHostAndPort)
@@ -202,8 +221,9 @@ TEST(UdpServerLifeTest, DestructionUnregistersTheSocket)
 
 TEST_F(UdpServerTest, AHandlerThatDeactivatesStopsTheDelivery)
 {
-    Server.OnUDPRead = [this](const uint8_t* Data, size_t Size, const std::string& Sender) {
-        Got.push_back({std::vector<uint8_t>(Data, Data + Size), Sender});
+    Server.OnUDPRead = [this](const uint8_t* Data, size_t Size, const std::string& Sender,
+                              uint16_t Port) {
+        Got.push_back({std::vector<uint8_t>(Data, Data + Size), Sender, Port});
         Server.SetActive(false);
     };
     SendToServer("one");
