@@ -1,5 +1,6 @@
 #include "link/uEthernetUtils.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <charconv>
 #include <filesystem>
@@ -154,22 +155,43 @@ std::string GetBroadcastAddress(const std::string& IP, const std::string& Mask)
 
 std::string ResolveHostName(const std::string& Name)
 {
+    const std::vector<std::string> All = ResolveHostAddresses(Name);
+    return All.empty() ? "" : All.back();
+}
+
+std::vector<std::string> ResolveHostAddresses(const std::string& Name)
+{
+    std::vector<std::string> Result;
     // The resolver reads up to the first NUL; a name holding one would be
     // looked up as a different, shorter name.
     if (Name.empty() || Name.find('\0') != std::string::npos)
-        return "";
+        return Result;
     addrinfo Hints{};
     Hints.ai_family = AF_INET;
     // One entry per address rather than one per socket type.
     Hints.ai_socktype = SOCK_DGRAM;
     addrinfo* Found = nullptr;
     if (getaddrinfo(Name.c_str(), nullptr, &Hints, &Found) != 0)
-        return "";
-    std::string Result;
+        return Result;
     for (const addrinfo* A = Found; A != nullptr; A = A->ai_next)
         if (A->ai_family == AF_INET)
-            Result = AddressText(A->ai_addr);
+            Result.push_back(AddressText(A->ai_addr));
     freeaddrinfo(Found);
+    return Result;
+}
+
+std::string ChooseLocalIP(const std::vector<std::string>& Resolved,
+                          const std::vector<TAdapterRecord>& Table)
+{
+    if (Resolved.empty())
+        return "";
+    if (!std::all_of(Resolved.begin(), Resolved.end(), IsLoopbackIP))
+        return Resolved.back();
+    std::string Result;
+    for (const TAdapterRecord& R : Table)
+        if (R.Up && IsValidIP(R.IpAddress) && R.IpAddress != "0.0.0.0" &&
+            !IsLoopbackIP(R.IpAddress))
+            Result = R.IpAddress;
     return Result;
 }
 
@@ -179,7 +201,11 @@ std::string GetLocalIP()
     // A name cut short at the buffer's end need not carry its NUL.
     if (gethostname(Name, sizeof Name - 1) != 0)
         return "";
-    return ResolveHostName(Name);
+    const std::vector<std::string> Resolved = ResolveHostAddresses(Name);
+    std::vector<TAdapterRecord> Table;
+    if (!Resolved.empty() && std::all_of(Resolved.begin(), Resolved.end(), IsLoopbackIP))
+        ReadAdapterTable(Table);
+    return ChooseLocalIP(Resolved, Table);
 }
 
 bool ReadAdapterTable(std::vector<TAdapterRecord>& Table)
@@ -203,6 +229,7 @@ void BuildAdapterTable(const ifaddrs* List, std::vector<TAdapterRecord>& Table)
     {
         std::string Name;
         bool Loopback = false;
+        bool Up = false;
         bool Ethernet = false;
         bool HasIPv4 = false;
         std::string IP = "0.0.0.0";
@@ -227,6 +254,8 @@ void BuildAdapterTable(const ifaddrs* List, std::vector<TAdapterRecord>& Table)
         }
         if ((A->ifa_flags & IFF_LOOPBACK) != 0)
             Link->Loopback = true;
+        if ((A->ifa_flags & IFF_UP) != 0 && (A->ifa_flags & IFF_RUNNING) != 0)
+            Link->Up = true;
         if (A->ifa_addr == nullptr)
             continue;
         if (A->ifa_addr->sa_family == AF_PACKET) {
@@ -244,7 +273,7 @@ void BuildAdapterTable(const ifaddrs* List, std::vector<TAdapterRecord>& Table)
                                   : IsWireless(L.Name) ? TAdapterKind::Wireless
                                   : L.Ethernet         ? TAdapterKind::Ethernet
                                                        : TAdapterKind::Other;
-        Table.push_back({L.Name, DescribeAdapter(L.Name, Kind), L.IP, L.Mask});
+        Table.push_back({L.Name, DescribeAdapter(L.Name, Kind), L.IP, L.Mask, L.Up});
     }
 }
 

@@ -19,6 +19,11 @@ std::string GetBroadcastAddress(const std::string& IP, const std::string& Mask);
 // The last IPv4 address of the name's lookup, in the resolver's order; empty
 // when the name does not resolve.
 std::string ResolveHostName(const std::string& Name);
+// Every IPv4 address of the name's lookup, in the resolver's order.
+std::vector<std::string> ResolveHostAddresses(const std::string& Name);
+// ResolveHostName of the machine's own name, except that a name that gives
+// only loopback addresses counts as giving the addresses of the adapters
+// that are up (see ChooseLocalIP).
 std::string GetLocalIP();
 
 // One adapter of the system's table: its name, a readable description and its
@@ -30,7 +35,17 @@ struct TAdapterRecord
     std::string Description;
     std::string IpAddress;
     std::string IpMask;
+    // Up and running (a carrier, for a cable). Tables made by hand count as up.
+    bool Up = true;
 };
+
+// The local address from the resolver's answer for the machine's own name:
+// its last address. Desktop systems map their host name to a loopback
+// address; when the answer holds nothing else, it stands for the IPv4
+// addresses of the adapters that are up, loopback excluded, in adapter order,
+// and the last of those is taken. Empty when there is none.
+std::string ChooseLocalIP(const std::vector<std::string>& Resolved,
+                          const std::vector<TAdapterRecord>& Table);
 
 // The machine's adapters in interface order, the loopback adapter included;
 // false when the table cannot be read.

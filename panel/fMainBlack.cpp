@@ -137,7 +137,7 @@ void TfmMainBlack::BindEvents()
 
 void TfmMainBlack::FormCreate(TObject*)
 {
-    State = 0;
+    State = csCreated;
     DisableButtons();
     AllocationVars = std::make_unique<TTavixVarList>();
     GadgetVars = std::make_unique<TGadgetVarList>();
@@ -165,7 +165,7 @@ void TfmMainBlack::InitDefaults()
     AlwaysOnTop = false;
     TrayIconOn = false;
     LCDColor = 0;
-    State = 0;
+    State = csCreated;
     Busy = false;
     LastCheckTick = 0;
     FailCount = 0;

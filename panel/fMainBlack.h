@@ -29,6 +29,23 @@
 inline constexpr uint32_t WM_SHOWMAINFORM = WM_USER + 1;
 inline constexpr uint32_t WM_TRAYICON = WM_USER + 2;
 
+// The connection states of the window (TfmMainBlack::State). The walk visits
+// them in the order 1, 2, 3, 4, 5, 6, 8, 7, 10: the check that the controller
+// runs comes before the password.
+inline constexpr uint8_t csCreated = 0;      // the update timer not yet running
+inline constexpr uint8_t csRestart = 1;      // start or restart of the walk
+inline constexpr uint8_t csSettings = 2;     // read the registry settings
+inline constexpr uint8_t csNetwork = 3;      // open the UDP socket on the chosen adapter
+inline constexpr uint8_t csConnect = 4;      // find the controller
+inline constexpr uint8_t csProgram = 5;      // the controller holds a program
+inline constexpr uint8_t csAllocation = 6;   // download, parse and bind the allocation list
+inline constexpr uint8_t csPassword = 7;     // prove the right to write
+inline constexpr uint8_t csRunning = 8;      // the controller runs
+inline constexpr uint8_t csOptions = 9;      // options from the dialog wait to be written
+inline constexpr uint8_t csPolling = 10;     // polling
+inline constexpr uint8_t csHealthCheck = 11; // the controller still runs the same program
+inline constexpr uint8_t csFailed = 12;      // a step failed; holding before the restart
+
 // The key that all three programs share.
 inline constexpr const char* SettingsKey = "\\Software\\Marnovex\\Sorvane Gadgets\\Quillory\\";
 
@@ -272,8 +289,18 @@ private:
     // Standard error, each distinct text once per run: a panel that retries
     // every few seconds must not repeat itself.
     void ReportOnce(const std::string& Text);
+    // A failed step of the walk: its reason on standard error, once until the
+    // reason changes or the walk reaches polling, then ReportError.
+    void FailStep(const char* Row, const std::string& Reason);
+    // The communicator's reason of its last failure, or Otherwise.
+    std::string LinkReason(const char* Otherwise) const;
 
     bool FCreated = false;
+    std::string FLastStepReport;
+    // Why the last ReadSystemSettings answered false.
+    std::string FSettingsProblem;
+    // A run of writes that the controller did not answer is reported once.
+    bool FWritesRefused = false;
     bool FDestroyed = false;
     std::set<std::string> FReported;
 };

@@ -6,5 +6,5 @@
 void TfmMainBlack::DrawStatus(bool Error)
 {
     if (Error)
-        State = 12;
+        State = csFailed;
 }

@@ -9,7 +9,7 @@ void TfmMainBlack::DrawStep(int, int, const std::string&) {}
 
 void TfmMainBlack::UpdateDisplay()
 {
-    if (State != 9)
+    if (State != csOptions)
         ReadOptions();
     // An unbound power switch counts as on.
     bool PowerOn = true;

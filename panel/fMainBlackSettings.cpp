@@ -46,22 +46,43 @@ bool TfmMainBlack::ReadSetting(TRegistry& Reg, const char* Name, TApply Apply)
 
 bool TfmMainBlack::ReadSystemSettings()
 {
+    FSettingsProblem.clear();
+    const auto Note = [this](const std::string& Text) {
+        if (FSettingsProblem.empty())
+            FSettingsProblem = Text;
+    };
     TRegistry Reg;
-    if (!OpenSettingsKey(Reg))
+    if (!OpenSettingsKey(Reg)) {
+        Note(Reg.LastError());
         return false;
+    }
     bool Answer = true;
-    Answer &= ReadSetting(Reg, "UserName", [&] { SetUserName(Reg.ReadString("UserName")); });
-    Answer &= ReadSetting(Reg, "RoomIndex", [&] { RoomIndex = Reg.ReadInteger("RoomIndex"); });
-    Answer &= ReadSetting(Reg, "TavixNad", [&] { Nad = Reg.ReadInteger("TavixNad"); });
-    Answer &= ReadSetting(Reg, "Password", [&] { SetPassword(Reg.ReadString("Password")); });
-    Answer &= ReadSetting(Reg, "LightCount", [&] { SetLightCount(Reg.ReadInteger("LightCount")); });
+    // The reason names the value, never what it holds: one of them is the
+    // password.
+    const auto Required = [&](const char* Name, auto Apply) {
+        if (ReadSetting(Reg, Name, Apply))
+            return;
+        Note(std::string("the setting \"") + Name + "\" is " +
+             (Reg.ValueExists(Name) ? "not of its type" : "missing"));
+        Answer = false;
+    };
+    Required("UserName", [&] { SetUserName(Reg.ReadString("UserName")); });
+    Required("RoomIndex", [&] { RoomIndex = Reg.ReadInteger("RoomIndex"); });
+    Required("TavixNad", [&] { Nad = Reg.ReadInteger("TavixNad"); });
+    Required("Password", [&] { SetPassword(Reg.ReadString("Password")); });
+    Required("LightCount", [&] { SetLightCount(Reg.ReadInteger("LightCount")); });
+    // -1 marks a plain variable in the room table: every room entry would
+    // bind element 0 of the arrays, another room's values.
+    if (RoomIndex < 0) {
+        Note("the setting \"RoomIndex\" is negative");
+        Answer = false;
+    }
     // Optional: without it the controller is found by broadcast. One that is
     // there but cannot be read fails the read like a required value, or the
     // walk would go on with whatever controller answers a broadcast instead
     // of the one the provisioner named.
-    if (Reg.ValueExists("TavixStaticIP") &&
-        !ReadSetting(Reg, "TavixStaticIP", [&] { SetStaticIP(Reg.ReadString("TavixStaticIP")); }))
-        Answer = false;
+    if (Reg.ValueExists("TavixStaticIP"))
+        Required("TavixStaticIP", [&] { SetStaticIP(Reg.ReadString("TavixStaticIP")); });
     return Answer;
 }
 
@@ -131,7 +152,10 @@ void TfmMainBlack::SetLightCount(int32_t Count)
 void TfmMainBlack::SetStaticIP(const std::string& Text)
 {
     Communicator->SetStaticIP(Text);
-    State = 1;
+    if (!Text.empty() && Communicator->TargetIP.empty())
+        ReportOnce("the static address \"" + Text +
+                   "\" does not resolve; the controller is looked for by broadcast");
+    State = csRestart;
 }
 
 void TfmMainBlack::SetEthernetAdapterID(const std::string& Text)
@@ -140,6 +164,6 @@ void TfmMainBlack::SetEthernetAdapterID(const std::string& Text)
         return;
     EthernetAdapterID = Text;
     // During creation (state 0) there is nothing to restart.
-    if (State > 1)
-        State = 1;
+    if (State > csRestart)
+        State = csRestart;
 }

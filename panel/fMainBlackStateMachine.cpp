@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ uint32_t TickDistanceMs(uint32_t Now, uint32_t Then)
 void TfmMainBlack::timStartupTimer(TObject*)
 {
     timStartup->SetEnabled(false);
-    State = 1;
+    State = csRestart;
     timUpdate->SetEnabled(true);
     timPresence->SetEnabled(true);
 }
@@ -43,7 +44,7 @@ void TfmMainBlack::timUpdateTimer(TObject*)
         return;
     const uint32_t Now = GetTickCount();
     const uint32_t D = TickDistanceMs(Now, LastStepTick);
-    if (D < FailureHoldMs && State == 12)
+    if (D < FailureHoldMs && State == csFailed)
         return;
     if (D < StepSpacingMs && !WritePending)
         return;
@@ -68,92 +69,96 @@ void TfmMainBlack::timUpdateTimer(TObject*)
 
 void TfmMainBlack::RunStep(uint32_t Now)
 {
-    if (State == 12)
-        State = 1;
-    if (State == 1) {
+    if (State == csFailed)
+        State = csRestart;
+    if (State == csRestart) {
         DrawStatus(false);
-        State = 2;
+        State = csSettings;
     }
-    if (State == 2) {
+    if (State == csSettings) {
         DrawStatus(false);
         DisableButtons();
         if (ReadSystemSettings())
-            State = 3;
+            State = csNetwork;
         else
-            ReportError();
+            FailStep("Registry settings", FSettingsProblem);
     }
-    if (State == 3) {
+    if (State == csNetwork) {
         DrawStatus(false);
         DisableButtons();
         Communicator->Nad = Nad;
         if (Communicator->Open(EthernetAdapterID))
-            State = 4;
+            State = csConnect;
         else
-            ReportError();
+            FailStep("Network connection", LinkReason("the UDP endpoint did not open"));
     }
-    if (State == 4) {
+    if (State == csConnect) {
         DrawStatus(false);
         DisableButtons();
         if (Communicator->Connect())
-            State = 5;
+            State = csProgram;
         else
-            ReportError();
+            FailStep("Tavix connection", LinkReason("no controller answered"));
     }
-    if (State == 5) {
+    if (State == csProgram) {
         DrawStatus(false);
         DisableButtons();
         if (Communicator->HasProgram())
-            State = 6;
+            State = csAllocation;
         else
-            ReportError();
+            FailStep("Tavix plc program", LinkReason("the controller holds no program"));
     }
-    if (State == 6) {
+    if (State == csAllocation) {
         DrawStatus(false);
         DisableButtons();
         bool Loaded = false;
+        std::string Problem = "the allocation archive holds no readable list";
         try {
             Loaded = LoadAllocation();
-        } catch (const std::exception&) {
+        } catch (const std::exception& E) {
             // A damaged archive or an allocation text the parser rejects is
             // a failed download like any other.
             Loaded = false;
+            Problem = E.what();
         }
         if (Loaded)
-            State = 8;
+            State = csRunning;
         else
-            ReportError();
+            FailStep("Tavix allocation file", LinkReason(Problem.c_str()));
     }
-    if (State == 8) {
+    if (State == csRunning) {
         DrawStatus(false);
         if (Communicator->IsRunning()) {
             EnableLinkedButtons();
-            State = 7;
+            State = csPassword;
         } else
-            ReportError();
+            FailStep("Tavix running", LinkReason("the controller's program is not running"));
     }
-    if (State == 7) {
+    if (State == csPassword) {
         DrawStatus(false);
         DisableButtons();
         if (Communicator->WriteMemory(0, 0, nullptr)) {
-            State = 10;
+            State = csPolling;
+            FLastStepReport.clear();
             DrawStatus(false);
         } else
-            ReportError();
+            FailStep("Kelnet password", "the controller does not accept writes (" +
+                                            LinkReason("refused") + "); the password may be wrong");
     }
-    if (State == 9) {
+    if (State == csOptions) {
         WriteOptions();
-        State = 10;
+        State = csPolling;
     }
-    if (State == 10)
+    if (State == csPolling)
         PollingBlock();
-    if (State == 10 && TickDistanceMs(Now, LastCheckTick) > HealthCheckMs && FailCount == 0)
-        State = 11;
-    if (State == 11) {
+    if (State == csPolling && TickDistanceMs(Now, LastCheckTick) > HealthCheckMs && FailCount == 0)
+        State = csHealthCheck;
+    if (State == csHealthCheck) {
         LastCheckTick = Now;
         if (Communicator->IsRunning() && Communicator->IsProgramUnchanged())
-            State = 10;
+            State = csPolling;
         else
-            State = 1;
+            State = csRestart;
     }
 }
 
@@ -163,7 +168,14 @@ void TfmMainBlack::PollingBlock()
         // Cleared before the exchange: a change made while the write waits
         // for its reply sets it again and goes out with the next step.
         WritePending = false;
-        WriteValues();
+        // The controller answers no write it refuses; a run of them (a
+        // password changed on the controller, every press reverted by the
+        // next read) is worth one word.
+        const bool Written = WriteValues();
+        if (!Written && !FWritesRefused)
+            std::cerr << "Quillory: writes are not accepted by the controller ("
+                      << LinkReason("refused") << "); its password may have changed\n";
+        FWritesRefused = !Written;
     }
     if (ReadValues()) {
         FailCount = 0;
@@ -171,7 +183,23 @@ void TfmMainBlack::PollingBlock()
     } else
         ++FailCount;
     if (FailCount >= MaxFailedReads)
-        ReportError();
+        FailStep("Polling", LinkReason("the controller's values could not be read"));
+}
+
+void TfmMainBlack::FailStep(const char* Row, const std::string& Reason)
+{
+    const std::string Text = std::string(Row) + ": " + Reason;
+    if (Text != FLastStepReport) {
+        FLastStepReport = Text;
+        std::cerr << "Quillory: " << Text << '\n';
+    }
+    ReportError();
+}
+
+std::string TfmMainBlack::LinkReason(const char* Otherwise) const
+{
+    const std::string& Reason = Communicator->LastError();
+    return Reason.empty() ? Otherwise : Reason;
 }
 
 void TfmMainBlack::ReportError()
@@ -184,19 +212,19 @@ void TfmMainBlack::ReportError()
 int TfmMainBlack::StateToStep(uint8_t AState)
 {
     switch (AState) {
-    case 2:
+    case csSettings:
         return 1;
-    case 3:
+    case csNetwork:
         return 2;
-    case 4:
+    case csConnect:
         return 3;
-    case 5:
+    case csProgram:
         return 4;
-    case 6:
+    case csAllocation:
         return 5;
-    case 8:
+    case csRunning:
         return 6;
-    case 7:
+    case csPassword:
         return 7;
     default:
         return 0;
@@ -229,15 +257,25 @@ bool TfmMainBlack::LoadAllocation()
     Lines.SetText(Text);
     AllocationVars->LoadFromStrings(Lines, Nad);
 
+    const TTavixVar* TooShort = nullptr;
     for (int V = 0; V < AllocationVars->Count(); ++V) {
         TTavixVar* Var = AllocationVars->Items(V);
         for (int G = 0; G < GadgetVars->Count(); ++G) {
             TGadgetVar* Gadget = GadgetVars->Items(G);
-            if (Var->Name == Gadget->Name && Var->Count > Gadget->Index &&
-                Var->Scope == scopeGlobal)
+            if (Var->Name != Gadget->Name || Var->Scope != scopeGlobal)
+                continue;
+            if (Var->Count > Gadget->Index)
                 Gadget->Bind(Var);
+            else if (Gadget->HasIndex() && TooShort == nullptr)
+                TooShort = Var;
         }
     }
+    // The room's entries stay unbound, so their buttons and parts of the
+    // display stay off; without a word that looks like a broken panel.
+    if (TooShort != nullptr)
+        ReportOnce("the setting \"RoomIndex\" (" + std::to_string(RoomIndex) +
+                   ") is beyond the controller's arrays (\"" + TooShort->Name + "\" has " +
+                   std::to_string(TooShort->Count) + "); the room's entries stay unbound");
     return true;
 }
 
@@ -293,7 +331,7 @@ void TfmMainBlack::WriteVar(TGadgetVar* GadgetVar, const TVariant& Value)
 {
     if (GadgetVar == nullptr || GadgetVar->BoundVar == nullptr)
         return;
-    if (State != 9 && State != 10)
+    if (State != csOptions && State != csPolling)
         return;
     GadgetVar->BoundVar->SetValue(Value);
     WritePending = true;

@@ -3,6 +3,7 @@
 #include "platform/RegistryFile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -285,12 +286,40 @@ void WriteAll(int Fd, const std::string& Text, const std::string& FileName,
     }
 }
 
+// The file a registry file that is a symbolic link stands for (a provisioner
+// may manage the real one elsewhere); the name itself otherwise. A link may
+// point at a file not yet there; a loop of links is given up on.
+std::string FollowLinks(const std::string& FileName)
+{
+    std::string Name = FileName;
+    for (int Hops = 0; Hops < 40; ++Hops) {
+        struct stat St
+        {
+        };
+        if (::lstat(Name.c_str(), &St) != 0 || !S_ISLNK(St.st_mode))
+            return Name;
+        std::string Target(PATH_MAX, '\0');
+        const ssize_t N = ::readlink(Name.c_str(), Target.data(), Target.size());
+        if (N < 0)
+            FailSave(FileName, "cannot read the link " + Name, errno);
+        if (N == 0 || static_cast<size_t>(N) >= Target.size())
+            FailSave(FileName, "cannot read the link " + Name, ENAMETOOLONG);
+        Target.resize(static_cast<size_t>(N));
+        Name = Target.front() == '/' || Name.find('/') == std::string::npos
+                   ? Target
+                   : FolderOf(Name) + "/" + Target;
+    }
+    FailSave(FileName, "too many symbolic links", ELOOP);
+}
+
 // Writes Text to a temporary file beside the registry file, makes it durable
 // and renames it over the file, so that the file is at every moment either
-// the old one or the new one in full. Runs under the save lock, which is why
-// one fixed temporary name is enough.
-void ReplaceFile(const std::string& FileName, const std::string& Text)
+// the old one or the new one in full. A link is kept and its target replaced
+// in the same way. Runs under the save lock, which is why one fixed temporary
+// name is enough.
+void ReplaceFile(const std::string& LinkName, const std::string& Text)
 {
+    const std::string FileName = FollowLinks(LinkName);
     const std::string TempName = FileName + ".tmp";
     // What a save that died halfway left behind.
     if (::unlink(TempName.c_str()) != 0 && errno != ENOENT)

@@ -496,6 +496,67 @@ TEST(AdapterInfoTest, SelectDefaultNeedsTheFirstAddressOfAnAdapter)
     }
 }
 
+TEST(HostLookupTest, AHostNameOfLoopbackAddressesOnlyStandsForTheAdaptersThatAreUp)
+{
+    std::vector<TAdapterRecord> Table = {
+        {"lo", "lo (loopback)", "127.0.0.1", "255.0.0.0"},
+        {"eth0", "eth0 (Ethernet)", "192.168.1.10", "255.255.255.0"},
+        {"eth1", "eth1 (Ethernet)", "0.0.0.0", "0.0.0.0"},
+        {"wlan0", "wlan0 (wireless)", "10.0.0.5", "255.0.0.0"},
+        {"eth2", "eth2 (Ethernet)", "172.16.0.1", "255.255.0.0"},
+    };
+    Table[4].Up = false;
+    const std::vector<TAdapterRecord> OnlyLoopback = {Table[0]};
+    const struct
+    {
+        const char* Name;
+        std::vector<std::string> Resolved;
+        const std::vector<TAdapterRecord>* Table;
+        const char* LocalIP;
+    } Cases[] = {
+        {"an ordinary answer", {"192.168.1.10"}, &Table, "192.168.1.10"},
+        {"several addresses: the last", {"192.168.1.10", "10.0.0.5"}, &Table, "10.0.0.5"},
+        {"loopback among others is passed over by the resolver's order",
+         {"10.0.0.5", "127.0.1.1"},
+         &Table,
+         "127.0.1.1"},
+        {"no answer", {}, &Table, ""},
+        // The host name mapped to 127.0.1.1: the last adapter that is up,
+        // neither loopback nor without an address.
+        {"only 127.0.1.1", {"127.0.1.1"}, &Table, "10.0.0.5"},
+        {"only loopback addresses", {"127.0.0.1", "127.0.1.1"}, &Table, "10.0.0.5"},
+        {"only loopback, and no adapter beside it", {"127.0.1.1"}, &OnlyLoopback, ""},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(ChooseLocalIP(C.Resolved, *C.Table), C.LocalIP);
+    }
+
+    // What it gives selects that adapter as the default.
+    TEthernetAdapterInfo Info;
+    ASSERT_TRUE(Info.SelectDefault(ChooseLocalIP({"127.0.1.1"}, Table), Table));
+    EXPECT_EQ(Info.AdapterName, "wlan0");
+    EXPECT_EQ(Info.Broadcast, "10.255.255.255");
+}
+
+TEST(AdapterTableTest, AnAdapterIsUpWhenItIsUpAndRunning)
+{
+    TFakeIfAddrs If;
+    If.Link("eth0", IFF_UP | IFF_RUNNING);
+    If.Link("eth1", IFF_UP);
+    If.Link("eth2");
+    If.IPv4("eth0", "192.168.1.10", "255.255.255.0", IFF_UP | IFF_RUNNING);
+    If.IPv4("eth1", "10.0.0.5", "255.0.0.0", IFF_UP);
+    If.IPv4("eth2", "172.16.0.1", "255.255.0.0");
+    std::vector<TAdapterRecord> Table;
+    BuildAdapterTable(If.List(), Table);
+    ASSERT_EQ(Table.size(), 3u);
+    EXPECT_TRUE(Table[0].Up);
+    EXPECT_FALSE(Table[1].Up) << "no carrier";
+    EXPECT_FALSE(Table[2].Up);
+    EXPECT_EQ(ChooseLocalIP({"127.0.1.1"}, Table), "192.168.1.10");
+}
+
 TEST(AdapterInfoTest, SelectDefaultTakesTheAdapterOfTheLocalAddressOrEmptiesTheRecord)
 {
     TEthernetAdapterInfo Info = Filled();

@@ -48,7 +48,7 @@ TEST_F(SettingsStore, ValuesReachTheWindowAndItsOwnComeBackAtShutdown)
         EXPECT_EQ(W->Communicator->TargetIP, "127.0.0.1");
         EXPECT_EQ(W->Communicator->Port, 9000);
         // A static address restarts the walk, also while the window is made.
-        EXPECT_EQ(W->State, 1);
+        EXPECT_EQ(W->State, csRestart);
         EXPECT_EQ(W->EthernetAdapterID, "lo");
         EXPECT_FALSE(W->AlwaysOnTop);
         EXPECT_EQ(W->LCDColor, 2);
@@ -87,7 +87,7 @@ TEST_F(SettingsStore, NoKeyFailsTheReadAndTheFirstSaveCreatesIt)
         EXPECT_EQ(W->UserName, "");
         EXPECT_EQ(W->Nad, -1);
         EXPECT_EQ(W->LightCount, 4);
-        EXPECT_EQ(W->State, 0);
+        EXPECT_EQ(W->State, csCreated);
     }
     // A panel that is not set up yet is nothing to complain about.
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -296,7 +296,7 @@ TEST_F(SettingsStore, AStaticAddressOfAnotherTypeFailsTheRead)
         Registry.Write(ProvisionedValues());
         auto W = TfmMainBlack::New();
         Registry.Write(ProvisionedValues() + C.Line);
-        W->State = 0;
+        W->State = csCreated;
         testing::internal::CaptureStderr();
         EXPECT_EQ(W->ReadSystemSettings(), C.Answer);
         const std::string Err = testing::internal::GetCapturedStderr();

@@ -80,6 +80,13 @@ protected:
 
     void WriteSettings(const std::string& Extra = "", const std::string& Adapter = "lo")
     {
+        Registry.Write(SettingsText(Adapter) + Extra);
+    }
+
+    // The provisioned values that lead to the simulator, with the line of
+    // Without left out.
+    std::string SettingsText(const std::string& Adapter = "lo", const std::string& Without = "")
+    {
         char Values[512];
         std::snprintf(Values, sizeof Values,
                       "\"UserName\"=\"Room 12\"\r\n\"RoomIndex\"=dword:%08x\r\n"
@@ -88,7 +95,13 @@ protected:
                       "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n"
                       "\"EthernetAdapterID\"=\"%s\"\r\n",
                       Room, Sim.Station(), Sim.Port(), Adapter.c_str());
-        Registry.Write(Values + Extra);
+        std::string Text = Values;
+        if (!Without.empty()) {
+            const size_t At = Text.find("\"" + Without + "\"=");
+            if (At != std::string::npos)
+                Text.erase(At, Text.find('\n', At) + 1 - At);
+        }
+        return Text;
     }
 
     // The window as the start-up timer leaves it, with its timers held: the
@@ -120,7 +133,7 @@ protected:
     {
         Step();
         ASSERT_EQ(W->Calls, FullWalk);
-        ASSERT_EQ(W->State, 10);
+        ASSERT_EQ(W->State, csPolling);
         W->Calls.clear();
     }
 
@@ -158,7 +171,7 @@ TEST_F(StateMachine, OneStepWalksTheCheckListIntoPollingAndChecksTheControllerAt
     const uint32_t Start = Clock.Now;
     Step();
     EXPECT_EQ(W->Calls, FullWalk);
-    EXPECT_EQ(W->State, 10);
+    EXPECT_EQ(W->State, csPolling);
     EXPECT_FALSE(W->Busy);
     EXPECT_EQ(W->LastStepTick, Start);
     // The health check ran in the same step, timed by its start.
@@ -177,6 +190,17 @@ TEST_F(StateMachine, OneStepWalksTheCheckListIntoPollingAndChecksTheControllerAt
     EXPECT_TRUE(W->btnUp->Enabled());
     EXPECT_TRUE(W->btnLights3->Enabled());
     EXPECT_EQ(W->Communicator->TargetIP, "127.0.0.1");
+    // Every request went to the station the settings name, none to every
+    // station at once.
+    std::istringstream Log(Sim.Command("log"));
+    std::string Entry;
+    Log >> Entry >> Entry;
+    int Entries = 0;
+    while (Log >> Entry) {
+        ++Entries;
+        EXPECT_EQ(Entry.substr(Entry.find('@') + 1), std::to_string(Sim.Station())) << Entry;
+    }
+    EXPECT_GT(Entries, 0);
 }
 
 TEST_F(StateMachine, EachFailedStepIsShownInItsStateAndRetriedAfterTheHold)
@@ -193,24 +217,60 @@ TEST_F(StateMachine, EachFailedStepIsShownInItsStateAndRetriedAfterTheHold)
         // Makes the fault once the simulator runs; undoes it.
         std::function<void()> Arrange;
         std::function<void()> Repair;
+        // What standard error says, once however often the step fails.
+        const char* Says;
     };
     const std::vector<TCase> Cases = {
         {"no settings",
          2,
          {},
          [&] { QFile::remove(QString::fromStdString(Registry.FileName())); },
-         [&] { WriteSettings(); }},
+         [&] { WriteSettings(); },
+         "Registry settings: the key"},
+        // Reading the static address restarts the walk inside the settings
+        // step, so these fail in state 1.
+        {"no room index",
+         1,
+         {},
+         [&] { Registry.Write(SettingsText("lo", "RoomIndex")); },
+         [&] { WriteSettings(); },
+         "the setting \"RoomIndex\" is missing"},
+        {"no password",
+         1,
+         {},
+         [&] { Registry.Write(SettingsText("lo", "Password")); },
+         [&] { WriteSettings(); },
+         "the setting \"Password\" is missing"},
+        {"a negative room index",
+         1,
+         {},
+         [&] {
+             Registry.Write(SettingsText("lo", "RoomIndex") + "\"RoomIndex\"=dword:ffffffff\r\n");
+         },
+         [&] { WriteSettings(); },
+         "the setting \"RoomIndex\" is negative"},
+        {"a static address that does not resolve",
+         4,
+         {},
+         [&] {
+             Registry.Write(SettingsText("lo", "TavixStaticIP") +
+                            "\"TavixStaticIP\"=\"nohost.invalid\"\r\n");
+         },
+         [&] { WriteSettings(); },
+         "\"nohost.invalid\" does not resolve"},
         // As the options dialog would choose it.
         {"no adapter",
          3,
          {},
          [&] { W->SetEthernetAdapterID("no-such-adapter9"); },
-         [&] { W->SetEthernetAdapterID("lo"); }},
+         [&] { W->SetEthernetAdapterID("lo"); },
+         "Network connection: no network adapter \"no-such-adapter9\""},
         {"no controller",
          4,
          {},
          [&] { Sim.Command("no-reply on"); },
-         [&] { Sim.Command("no-reply off"); }},
+         [&] { Sim.Command("no-reply off"); },
+         "Tavix connection: no reply from 127.0.0.1:"},
         // The controller answers its ping and then no more: its code header,
         // and so its program, cannot be read.
         {"no program",
@@ -218,21 +278,28 @@ TEST_F(StateMachine, EachFailedStepIsShownInItsStateAndRetriedAfterTheHold)
          {},
          [&] {
              W->OnDrawStatus = [&](uint8_t State, bool Error) {
-                 if (State == 5 && !Error)
+                 if (State == csProgram && !Error)
                      Sim.Command("no-reply on");
              };
          },
          [&] {
              W->OnDrawStatus = nullptr;
              Sim.Command("no-reply off");
-         }},
-        {"bad allocation text", 6, {"--alc", BadText}, nullptr, nullptr},
-        {"stopped", 8, {}, [&] { Sim.Command("stop"); }, [&] { Sim.Command("run"); }},
+         },
+         "Tavix plc program: no reply from 127.0.0.1:"},
+        {"bad allocation text", 6, {"--alc", BadText}, nullptr, nullptr, "Tavix allocation file: "},
+        {"stopped",
+         8,
+         {},
+         [&] { Sim.Command("stop"); },
+         [&] { Sim.Command("run"); },
+         "Tavix running: the controller's program is not running"},
         {"wrong password",
          7,
          {},
          [&] { Sim.Command("password other"); },
-         [&] { Sim.Command("password secret"); }},
+         [&] { Sim.Command("password secret"); },
+         "Kelnet password: the controller does not accept writes"},
     };
 
     for (const TCase& C : Cases) {
@@ -241,13 +308,14 @@ TEST_F(StateMachine, EachFailedStepIsShownInItsStateAndRetriedAfterTheHold)
         CreateWindow();
         if (C.Arrange)
             C.Arrange();
+        testing::internal::CaptureStderr();
 
         const uint32_t FailedStepStart = Clock.Now;
         Step();
         ASSERT_FALSE(W->Calls.empty());
         // The failing state is the last one drawn, with its error.
         EXPECT_EQ(W->Calls.back(), (TRecordingWindow::TCall{C.FailsIn, true}));
-        EXPECT_EQ(W->State, 12);
+        EXPECT_EQ(W->State, csFailed);
         EXPECT_FALSE(W->Busy);
         EXPECT_EQ(W->LastCheckTick, 0u);
 
@@ -257,7 +325,7 @@ TEST_F(StateMachine, EachFailedStepIsShownInItsStateAndRetriedAfterTheHold)
         Clock.Now = FailedStepStart + 3999;
         Step();
         EXPECT_TRUE(W->Calls.empty());
-        EXPECT_EQ(W->State, 12);
+        EXPECT_EQ(W->State, csFailed);
 
         if (C.Repair)
             C.Repair();
@@ -266,11 +334,17 @@ TEST_F(StateMachine, EachFailedStepIsShownInItsStateAndRetriedAfterTheHold)
         EXPECT_EQ(W->LastStepTick, FailedStepStart + 4000);
         if (C.Repair) {
             EXPECT_EQ(W->Calls, FullWalk);
-            EXPECT_EQ(W->State, 10);
+            EXPECT_EQ(W->State, csPolling);
         } else {
             EXPECT_EQ(W->Calls.front(), (TRecordingWindow::TCall{1, false}));
             EXPECT_EQ(W->Calls.back(), (TRecordingWindow::TCall{C.FailsIn, true}));
         }
+        const std::string Err = testing::internal::GetCapturedStderr();
+        size_t Said = 0;
+        for (size_t At = Err.find(C.Says); At != std::string::npos; At = Err.find(C.Says, At + 1))
+            ++Said;
+        EXPECT_EQ(Said, 1u) << Err;
+        EXPECT_EQ(Err.find("secret"), std::string::npos) << Err;
         W.reset();
         Sim.Stop();
     }
@@ -288,7 +362,7 @@ TEST_F(StateMachine, AStaticAddressWithAMissingValueShowsNoFailedRow)
     // Reading the static address restarts the walk while the settings step
     // still runs, so its failure is reported for state 1, which has no row.
     EXPECT_EQ(W->Calls, (TCalls{{1, false}, {2, false}, {1, true}}));
-    EXPECT_EQ(W->State, 12);
+    EXPECT_EQ(W->State, csFailed);
 }
 
 TEST_F(StateMachine, FiveFailedReadsInARowRestartTheWalkAfterTheHold)
@@ -300,14 +374,14 @@ TEST_F(StateMachine, FiveFailedReadsInARowRestartTheWalkAfterTheHold)
     for (int Fail = 1; Fail <= 4; ++Fail) {
         ASSERT_TRUE(StepAfter(1000));
         EXPECT_EQ(W->FailCount, Fail);
-        EXPECT_EQ(W->State, 10);
+        EXPECT_EQ(W->State, csPolling);
         EXPECT_TRUE(W->Calls.empty());
     }
     const uint32_t FifthStart = W->LastStepTick + 1000;
     ASSERT_TRUE(StepAfter(1000));
     // Polling has no row: the list is drawn with none failed.
     EXPECT_EQ(W->Calls, (TCalls{{10, true}}));
-    EXPECT_EQ(W->State, 12);
+    EXPECT_EQ(W->State, csFailed);
     EXPECT_EQ(W->FailCount, 0);
 
     Sim.Command("no-reply off");
@@ -333,7 +407,7 @@ TEST_F(StateMachine, ASuccessfulReadEndsARunOfFailures)
     Sim.Command("no-reply off");
     ASSERT_TRUE(StepAfter(1000));
     EXPECT_EQ(W->FailCount, 0);
-    EXPECT_EQ(W->State, 10);
+    EXPECT_EQ(W->State, csPolling);
 }
 
 TEST_F(StateMachine, TheHealthCheckRestartsAChangedOrStoppedControllerWithoutTheHold)
@@ -347,10 +421,10 @@ TEST_F(StateMachine, TheHealthCheckRestartsAChangedOrStoppedControllerWithoutThe
     // Ten seconds after the last check, not before.
     for (int S = 1; S <= 10; ++S) {
         ASSERT_TRUE(StepAfter(1000));
-        ASSERT_EQ(W->State, 10) << "second " << S;
+        ASSERT_EQ(W->State, csPolling) << "second " << S;
     }
     ASSERT_TRUE(StepAfter(1000));
-    EXPECT_EQ(W->State, 1);
+    EXPECT_EQ(W->State, csRestart);
     EXPECT_TRUE(W->Calls.empty());
 
     // The next step comes after the usual second and downloads again.
@@ -366,10 +440,10 @@ TEST_F(StateMachine, TheHealthCheckRestartsAChangedOrStoppedControllerWithoutThe
     Sim.Command("stop");
     for (int S = 1; S <= 9; ++S) {
         ASSERT_TRUE(StepAfter(1000));
-        ASSERT_EQ(W->State, 10) << "second " << S;
+        ASSERT_EQ(W->State, csPolling) << "second " << S;
     }
     ASSERT_TRUE(StepAfter(1000));
-    EXPECT_EQ(W->State, 1);
+    EXPECT_EQ(W->State, csRestart);
     EXPECT_TRUE(W->Calls.empty());
 }
 
@@ -418,15 +492,15 @@ TEST_F(StateMachine, AWrapOfTheTickCountNeitherDelaysNorHurriesAStep)
     Sim.Command("no-reply on");
     W->FailCount = 4;
     ASSERT_TRUE(StepAfter(1000));
-    ASSERT_EQ(W->State, 12);
+    ASSERT_EQ(W->State, csFailed);
     Sim.Command("no-reply off");
     const uint32_t Failed = W->LastStepTick;
     Clock.Now = Failed + 3999;
     Step();
-    EXPECT_EQ(W->State, 12);
+    EXPECT_EQ(W->State, csFailed);
     Clock.Now = Failed + 4000;
     Step();
-    EXPECT_EQ(W->State, 10);
+    EXPECT_EQ(W->State, csPolling);
 }
 
 TEST_F(StateMachine, ALightPressedReachesTheControllerAndComesBack)
@@ -478,7 +552,7 @@ TEST_F(StateMachine, AFailedWriteIsLostAndTheSameStepsReadShowsTheControllersVal
     EXPECT_EQ(Bound(23)->Value.ToString(), Before);
     EXPECT_FALSE(Bound(23)->Changed);
     EXPECT_FALSE(W->WritePending);
-    EXPECT_EQ(W->State, 10);
+    EXPECT_EQ(W->State, csPolling);
 
     Sim.Command("log clear");
     ASSERT_TRUE(StepAfter(1000));
@@ -512,7 +586,7 @@ TEST_F(StateMachine, APressOutsidePollingIsDropped)
     Sim.Command("no-reply on");
     W->FailCount = 4;
     ASSERT_TRUE(StepAfter(1000));
-    ASSERT_EQ(W->State, 12);
+    ASSERT_EQ(W->State, csFailed);
     Sim.Command("no-reply off");
 
     W->btnLights0mousedown(W->btnLights1, mbLeft, 0, 0, 0);
@@ -520,7 +594,7 @@ TEST_F(StateMachine, APressOutsidePollingIsDropped)
     EXPECT_FALSE(W->WritePending);
     Sim.Command("log clear");
     ASSERT_TRUE(StepAfter(4000));
-    ASSERT_EQ(W->State, 10);
+    ASSERT_EQ(W->State, csPolling);
     EXPECT_EQ(Served(0x34), 0);
     EXPECT_EQ(SimValue("room_light_1"), Before);
 }
@@ -589,9 +663,9 @@ TEST_F(StateMachine, OptionsAcceptedInTheDialogAreWrittenInTheNextStep)
     ReachPolling();
     const int Preset = std::stoi(SimValue("fc_max_timer.pt"));
     W->MaxFanTime = Preset + 60;
-    W->State = 9;
+    W->State = csOptions;
     ASSERT_TRUE(StepAfter(1000));
-    EXPECT_EQ(W->State, 10);
+    EXPECT_EQ(W->State, csPolling);
     EXPECT_EQ(SimValue("fc_max_timer.pt"), std::to_string(Preset + 60));
     EXPECT_EQ(W->MaxFanTime, Preset + 60);
 
@@ -639,7 +713,7 @@ TEST_F(StateMachine, AnErrorInsideAStepIsReportedAndTheMachineGoesOn)
     CreateWindow();
     bool Thrown = false;
     W->OnDrawStatus = [&](uint8_t State, bool) {
-        if (State == 4 && !Thrown) {
+        if (State == csConnect && !Thrown) {
             Thrown = true;
             throw Exception("the drawing failed");
         }
@@ -649,12 +723,95 @@ TEST_F(StateMachine, AnErrorInsideAStepIsReportedAndTheMachineGoesOn)
     const std::string Err = testing::internal::GetCapturedStderr();
     EXPECT_NE(Err.find("the drawing failed"), std::string::npos) << Err;
     EXPECT_FALSE(W->Busy);
-    EXPECT_EQ(W->State, 4);
+    EXPECT_EQ(W->State, csConnect);
 
     W->Calls.clear();
     ASSERT_TRUE(StepAfter(1000));
     EXPECT_EQ(W->Calls.back(), (TRecordingWindow::TCall{10, false}));
-    EXPECT_EQ(W->State, 10);
+    EXPECT_EQ(W->State, csPolling);
+}
+
+TEST_F(StateMachine, TheAllocationDownloadIsTriedThreeTimes)
+{
+    StartSim();
+    CreateWindow();
+    W->OnDrawStatus = [&](uint8_t State, bool Error) {
+        if (State == csAllocation && !Error) {
+            Sim.Command("no-reply on");
+            Sim.Command("log clear");
+        }
+    };
+    Step();
+    EXPECT_EQ(W->Calls.back(), (TRecordingWindow::TCall{csAllocation, true}));
+    // Each download stops at its first page, asked three times.
+    EXPECT_EQ(Served(0x21), 3 * 3);
+}
+
+TEST_F(StateMachine, NoHealthCheckWhileReadsFail)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    ASSERT_EQ(Sim.Command("no-reply on"), "ok");
+    Sim.Command("log clear");
+    // Long past the check's ten seconds, but the read has just failed.
+    ASSERT_TRUE(StepAfter(20000));
+    EXPECT_EQ(W->FailCount, 1);
+    EXPECT_EQ(W->State, csPolling);
+    EXPECT_EQ(Served(0x11), 0);
+    EXPECT_EQ(Served(0x21), 0);
+}
+
+TEST_F(StateMachine, ARunOfRefusedWritesIsReportedOnceUntilAWriteGoesThrough)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    const auto Press = [&] {
+        W->btnLights0mousedown(W->btnLights0, mbLeft, 0, 0, 0);
+        ASSERT_TRUE(W->WritePending);
+        ASSERT_TRUE(StepAfter(1000));
+    };
+    const auto Count = [](const std::string& Err) {
+        size_t N = 0;
+        for (size_t At = Err.find("writes are not accepted"); At != std::string::npos;
+             At = Err.find("writes are not accepted", At + 1))
+            ++N;
+        return N;
+    };
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Sim.Command("password changed"), "ok password set");
+    Press();
+    Press();
+    ASSERT_EQ(Sim.Command("password secret"), "ok password set");
+    Press();
+    ASSERT_EQ(Sim.Command("password changed"), "ok password set");
+    Press();
+    const std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(Err), 2u) << Err;
+    EXPECT_EQ(Err.find("secret"), std::string::npos) << Err;
+    EXPECT_EQ(W->State, csPolling) << "reads go on";
+}
+
+TEST_F(StateMachine, ARoomBeyondTheControllersArraysLeavesItsEntriesUnboundAndSaysSo)
+{
+    StartSim({"--rooms", "2"});
+    Registry.Write(SettingsText("lo", "RoomIndex") + "\"RoomIndex\"=dword:00000005\r\n");
+    testing::internal::CaptureStderr();
+    CreateWindow();
+    Step();
+    ASSERT_TRUE(StepAfter(20000));
+    W->ReportError();
+    ASSERT_TRUE(StepAfter(4000));
+    const std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(W->State, csPolling);
+    EXPECT_EQ(Bound(gvSetpoint), nullptr);
+    EXPECT_EQ(Bound(gvRoomEnable), nullptr);
+    EXPECT_NE(Bound(gvDaymin), nullptr) << "plain variables still bind";
+    const std::string Says = "\"RoomIndex\" (5) is beyond the controller's arrays";
+    const size_t First = Err.find(Says);
+    EXPECT_NE(First, std::string::npos) << Err;
+    EXPECT_EQ(Err.find(Says, First + 1), std::string::npos) << "once: " << Err;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ protected:
     // The window as it stands while polling.
     void Poll()
     {
-        W->State = 10;
+        W->State = csPolling;
         W->EnableButtons();
     }
 
@@ -124,7 +125,7 @@ TEST_F(MainWindow, CreationLeavesTheControlsOffAndOnlyTheStartupTimerRunning)
         EXPECT_FALSE(B->Enabled()) << B->Name();
     EXPECT_TRUE(W->btnSetup->Enabled());
     EXPECT_TRUE(W->btnExit->Enabled());
-    EXPECT_EQ(W->State, 0);
+    EXPECT_EQ(W->State, csCreated);
     EXPECT_TRUE(W->timStartup->Enabled());
     EXPECT_FALSE(W->timUpdate->Enabled());
     EXPECT_FALSE(W->timPresence->Enabled());
@@ -134,7 +135,7 @@ TEST_F(MainWindow, CreationLeavesTheControlsOffAndOnlyTheStartupTimerRunning)
     EXPECT_TRUE(W->BioOffsetEnable);
 
     W->timStartupTimer(W->timStartup.get());
-    EXPECT_EQ(W->State, 1);
+    EXPECT_EQ(W->State, csRestart);
     EXPECT_FALSE(W->timStartup->Enabled());
     EXPECT_TRUE(W->timUpdate->Enabled());
     EXPECT_TRUE(W->timPresence->Enabled());
@@ -379,7 +380,7 @@ TEST_F(MainWindow, PresenceIsReportedOnlyWhenTheMouseMoved)
     EXPECT_FALSE(Tick({299, 201}));
 
     // Before polling the position is kept, nothing else.
-    W->State = 4;
+    W->State = csConnect;
     EXPECT_FALSE(Tick({50, 60}));
     EXPECT_EQ(W->LastCursorX, 50);
 }
@@ -440,7 +441,7 @@ TEST_F(MainWindow, TheLinkOpensTheHomePage)
 
 TEST_F(MainWindow, TheRefreshEnablesTheButtonsByTheRoomsPower)
 {
-    W->State = 10;
+    W->State = csPolling;
     const std::vector<const TvylPNGButton*> Eight = {W->btnUp,      W->btnDown,    W->btnMax,
                                                      W->btnPower,   W->btnLights0, W->btnLights1,
                                                      W->btnLights2, W->btnLights3};
@@ -477,13 +478,43 @@ TEST_F(MainWindow, LinkedButtonsFollowWhatIsBound)
         EXPECT_FALSE(B->Enabled()) << B->Name();
 }
 
+TEST_F(MainWindow, EachLinkedButtonFollowsItsOwnVariable)
+{
+    // One variable bound at a time: only its own button comes on, so a button
+    // wired to another one's variable shows.
+    const struct
+    {
+        int Position;
+        std::vector<TvylPNGButton*> Buttons;
+    } Cases[] = {
+        {gvSetpoint, {W->btnUp, W->btnDown}}, {gvFanMax, {W->btnMax}},
+        {gvRoomEnable, {W->btnPower}},        {gvLight0, {W->btnLights0}},
+        {gvLight0 + 1, {W->btnLights1}},      {gvLight0 + 2, {W->btnLights2}},
+        {gvLight0 + 3, {W->btnLights3}},
+    };
+    const std::vector<TvylPNGButton*> All = {W->btnUp,      W->btnDown,    W->btnMax,
+                                             W->btnPower,   W->btnLights0, W->btnLights1,
+                                             W->btnLights2, W->btnLights3};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(W->GadgetVars->Items(C.Position)->Name);
+        W->GadgetVars->UnbindAll();
+        Bind(C.Position, TVariant(static_cast<int32_t>(1)));
+        W->EnableButtons();
+        W->EnableLinkedButtons();
+        for (const TvylPNGButton* B : All) {
+            const bool Own = std::find(C.Buttons.begin(), C.Buttons.end(), B) != C.Buttons.end();
+            EXPECT_EQ(B->Enabled(), Own) << B->Name();
+        }
+    }
+}
+
 TEST_F(MainWindow, OptionsGoToTheControllerWhereTheyDifferAndComeBackFromIt)
 {
     TTavixVar* Presence = Bind(10, TVariant(static_cast<int32_t>(15)));
     TTavixVar* FanTime = Bind(18, TVariant(static_cast<int32_t>(600)));
     TTavixVar* Limit = Bind(16, TVariant(static_cast<int32_t>(3)));
     TTavixVar* Bio = Bind(7, TVariant(static_cast<uint8_t>(0)));
-    W->State = 9;
+    W->State = csOptions;
     W->MaxFanTime = 900;
     EXPECT_TRUE(W->WriteOptions());
     EXPECT_FALSE(Presence->Changed);
@@ -499,7 +530,7 @@ TEST_F(MainWindow, OptionsGoToTheControllerWhereTheyDifferAndComeBackFromIt)
     Presence->Value = TVariant(static_cast<int32_t>(120));
     W->UpdateDisplay();
     EXPECT_EQ(W->PresenceTime, 15);
-    W->State = 10;
+    W->State = csPolling;
     Bio->Value = TVariant(static_cast<uint8_t>(0));
     Limit->Value = TVariant(2.0);
     W->UpdateDisplay();
@@ -515,7 +546,7 @@ TEST_F(MainWindow, AnOptionWithoutAWholeNumberKeepsItsValueAndTheRefreshGoesOn)
     Bind(16, TVariant(1e12));
     Bind(18, TVariant(static_cast<int32_t>(300)));
     Bind(RoomEnable, TVariant(static_cast<int32_t>(0)));
-    W->State = 10;
+    W->State = csPolling;
     W->EnableButtons();
     ASSERT_NO_THROW(W->UpdateDisplay());
     EXPECT_EQ(W->PresenceTime, 15);

@@ -394,6 +394,59 @@ TEST_F(RegistryTest, TheFileIsOwnerOnlyWhateverTheUmask)
     EXPECT_EQ(ModeOf(FileName()), 0600u);
 }
 
+TEST_F(RegistryTest, ASaveThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink)
+{
+    struct TCase
+    {
+        const char* Name;
+        bool Relative;
+        bool TwoHops;
+        bool TargetExists;
+    } Cases[] = {
+        {"absolute link", false, false, true},
+        {"relative link", true, false, true},
+        {"a link to a link", true, true, true},
+        {"a link to a file not yet there", false, false, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Managed = FHome + "/managed";
+        std::error_code Ignored;
+        fs::remove_all(Managed, Ignored);
+        fs::remove(FileName(), Ignored);
+        fs::create_directories(Managed);
+        fs::create_directories(Folder());
+        const std::string Target = Managed + "/Quillory.reg";
+        if (C.TargetExists)
+            std::ofstream(Target, std::ios::binary) << ExampleFile;
+        std::string LinkTo = C.Relative ? "../../managed/Quillory.reg" : Target;
+        if (C.TwoHops) {
+            ASSERT_EQ(::symlink("Quillory.reg", (Managed + "/current.reg").c_str()), 0);
+            LinkTo = "../../managed/current.reg";
+        }
+        ASSERT_EQ(::symlink(LinkTo.c_str(), FileName().c_str()), 0) << std::strerror(errno);
+
+        {
+            TRegistry Reg;
+            ASSERT_TRUE(Reg.OpenKey(Key, true)) << Reg.LastError();
+            Reg.WriteInteger("Left", 77);
+            Reg.CloseKey();
+        }
+        EXPECT_TRUE(fs::is_symlink(FileName()));
+        EXPECT_EQ(fs::read_symlink(FileName()).string(), LinkTo);
+        std::ifstream In(Target, std::ios::binary);
+        const std::string Bytes(std::istreambuf_iterator<char>(In), {});
+        EXPECT_NE(Bytes.find("\"Left\"=dword:0000004d"), std::string::npos) << Bytes;
+        if (C.TargetExists) {
+            EXPECT_NE(Bytes.find("\"UserName\"=\"Room 12\""), std::string::npos);
+        }
+        EXPECT_FALSE(fs::exists(Target + ".tmp"));
+        TRegistry Again;
+        ASSERT_TRUE(Again.OpenKey(Key, false)) << Again.LastError();
+        EXPECT_EQ(Again.ReadInteger("Left"), 77);
+    }
+}
+
 TEST_F(RegistryTest, WithoutXdgConfigHomeTheFileIsBelowHomeConfig)
 {
     const char* OldHome = std::getenv("HOME");
