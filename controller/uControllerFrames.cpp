@@ -20,10 +20,7 @@ bool ParseRequestFrame(const uint8_t* Bytes, size_t Size, TKelnetRequest& Reques
     if (!FrameChecksumHolds(Bytes, Header.L))
         return false;
 
-    Request.Source = Header.Source;
-    Request.Dest = Header.Dest;
-    Request.Kind = Header.Kind;
-    Request.Flag = Header.Flag;
+    static_cast<TKelnetHeader&>(Request) = Header;
     Request.Command = Bytes[KelnetHeaderSize];
     Request.DataLen = Header.L - KelnetMinRequestLen;
     Request.Data = Bytes + KelnetHeaderSize + 1;

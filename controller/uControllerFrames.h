@@ -33,12 +33,9 @@ constexpr int KelnetReplyPayloadOffset = KelnetHeaderSize;
 constexpr int KelnetMaxReplyPayload = KelnetMaxReplyLen - 2;
 constexpr int KelnetMaxReplyFrame = KelnetMaxReplyLen + KelnetFrameOverhead;
 
-struct TKelnetRequest
+// The header's fields (L, the stations, kind and flag), then the request's own.
+struct TKelnetRequest : TKelnetHeader
 {
-    int32_t Source = 0;
-    int32_t Dest = 0;
-    uint8_t Kind = 0;
-    uint8_t Flag = 0;
     uint8_t Command = 0;
     // Points into the datagram that was parsed.
     const uint8_t* Data = nullptr;
