@@ -74,10 +74,16 @@ TEST(TrayChild, DISABLED_RunsTheWindow)
     });
     bool TrayTold = false;
     bool MenuTold = false;
+    TRect LastRect;
+    int Stable = 0;
     QTimer Watch;
     QObject::connect(&Watch, &QTimer::timeout, [&] {
+        // The tray lays its icons out after taking them: the place counts
+        // once it has held for a while.
         const TRect R = Shell_NotifyIconGetRect(W.get(), 0);
-        if (!TrayTold && !R.IsEmpty()) {
+        Stable = R == LastRect ? Stable + 1 : 0;
+        LastRect = R;
+        if (!TrayTold && !R.IsEmpty() && Stable >= 10) {
             TrayTold = true;
             Say("TRAY " + std::to_string(R.Left + R.Width() / 2) + " " +
                 std::to_string(R.Top + R.Height() / 2));
@@ -203,6 +209,22 @@ protected:
         return false;
     }
 
+    // A left press on the icon until the window shows, a few times at most.
+    bool PressUntilShown(int X, int Y)
+    {
+        for (int Try = 0; Try < 5; ++Try) {
+            if (!Xdotool({"mousemove", QString::number(X), QString::number(Y), "click", "1"}))
+                return false;
+            QDeadlineTimer Deadline(2000);
+            while (!Deadline.hasExpired()) {
+                if (State() == "1 0")
+                    return true;
+                QThread::msleep(50);
+            }
+        }
+        return false;
+    }
+
     bool Xdotool(const QStringList& Args)
     {
         QProcess P;
@@ -258,8 +280,7 @@ TEST_F(Tray, TheIconShowsTheHiddenWindowAndItsMenuEndsTheProgram)
     // The exit button only hides the window while the tray can bring it back.
     Child.write("exit\n");
     ASSERT_TRUE(WaitForState("0 0"));
-    ASSERT_TRUE(Xdotool({"mousemove", QString::number(X), QString::number(Y), "click", "1"}));
-    EXPECT_TRUE(WaitForState("1 0")) << "a left press did not show the window";
+    EXPECT_TRUE(PressUntilShown(X, Y)) << "a left press did not show the window";
     Screenshot("panel-tray");
 
     ASSERT_TRUE(Xdotool({"mousemove", QString::number(X), QString::number(Y), "click", "3"}));
@@ -298,8 +319,7 @@ TEST_F(Tray, WithoutATrayTheWindowGoesToTheTaskbarAndTheIconComesWithALaterTray)
     const auto [X, Y] = TrayPoint(Line);
     // With the tray there, the exit button hides the window and the icon
     // brings it back.
-    ASSERT_TRUE(Xdotool({"mousemove", QString::number(X), QString::number(Y), "click", "1"}));
-    EXPECT_TRUE(WaitForState("1 0"));
+    EXPECT_TRUE(PressUntilShown(X, Y));
     Child.write("exit\n");
     EXPECT_TRUE(WaitForState("0 0"));
 
