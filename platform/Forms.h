@@ -203,7 +203,6 @@ public:
     // it by; the window is made (not shown) when it does not exist yet.
     TWindowHandle Handle() const;
 
-
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
     TNotifyEvent OnClose;
