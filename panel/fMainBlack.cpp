@@ -37,6 +37,7 @@ TfmMainBlack::TfmMainBlack(const TLayout& Layout)
         T->SetEnabled(false);
     LoadLayout(Layout);
     BindEvents();
+    CreateMenus();
 }
 
 TfmMainBlack::~TfmMainBlack()
@@ -126,6 +127,7 @@ void TfmMainBlack::BindEvents()
     btnDown->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
         btnDownmousedown(S, B, Sh, X, Y);
     };
+    btnSetup->OnClick = [this](TObject* Sender) { acSetupExecute(Sender); };
     btnExit->OnClick = [this](TObject* Sender) { acExitExecute(Sender); };
     lblUser->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
         lblUserMouseDown(S, B, Sh, X, Y);
@@ -137,6 +139,7 @@ void TfmMainBlack::BindEvents()
 
 void TfmMainBlack::FormCreate(TObject*)
 {
+    FillTrayIconData();
     State = csCreated;
     DisableButtons();
     AllocationVars = std::make_unique<TTavixVarList>();
@@ -175,11 +178,14 @@ void TfmMainBlack::InitDefaults()
     CursorY = 0;
     LastCursorX = 0;
     LastCursorY = 0;
+    // The default background; the stored colour comes with the settings.
+    LoadPictures();
     // The settings go into the communicator, which exists by now, and come
     // before the table, so that the room entries take the stored room index.
     LoadSettings();
     RegisterGadgetVars();
     lblUser->SetCaption(UserName);
+    SetTrayIcon(true);
 }
 
 void TfmMainBlack::Shutdown()
@@ -191,11 +197,14 @@ void TfmMainBlack::Shutdown()
     Communicator.reset();
     AllocationVars.reset();
     GadgetVars.reset();
+    FreePictures();
 }
 
 void TfmMainBlack::FormDestroy(TObject*)
 {
     Shutdown();
+    if (TrayIconOn)
+        Shell_NotifyIcon(NIM_DELETE, TrayIconData);
 }
 
 void TfmMainBlack::WndProc(TMessage& Message)
@@ -329,11 +338,15 @@ void TfmMainBlack::timPresenceTimer(TObject*)
 
 void TfmMainBlack::acExitExecute(TObject*)
 {
-    // Without a tray icon there would be no way back to a hidden window.
-    if (TrayIconOn)
+    // Without a tray icon there would be no way back to a hidden window; the
+    // same holds while no tray runs to show the icon, and then the taskbar
+    // keeps the window instead.
+    if (!TrayIconOn)
+        Close();
+    else if (NotifyAreaAvailable())
         Hide();
     else
-        Close();
+        Minimize();
 }
 
 void TfmMainBlack::pmCloseClick(TObject*)

@@ -13,7 +13,10 @@
 #include "panel/uGadgetVars.h"
 #include "panel/uLayout.h"
 #include "panel/vylPNGButton.h"
+#include "platform/ActnList.h"
 #include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/ShellApi.h"
 #include "platform/Timers.h"
 #include "platform/Variants.h"
 
@@ -116,8 +119,11 @@ public:
     void Destroy();
 
     // Components, in the layout's declaration order. The form owns the
-    // controls; the window owns its timers.
+    // controls; the window owns its timers, its actions and its menu.
     TCoolForm* CoolForm1 = nullptr;
+    std::unique_ptr<TActionList> ActionList1;
+    TAction* acExit = nullptr;
+    TAction* acSetup = nullptr;
     std::unique_ptr<TTimer> timStartup;
     std::unique_ptr<TTimer> timUpdate;
     TLabel* lblUser = nullptr;
@@ -132,9 +138,15 @@ public:
     TvylPNGButton* btnUp = nullptr;
     TvylPNGButton* btnDown = nullptr;
     std::unique_ptr<TTimer> timPresence;
+    // The tray icon's menu; the window itself has none.
+    std::unique_ptr<TPopupMenu> PopupMenu1;
+    TMenuItem* pmClose = nullptr;
+    TMenuItem* pmRestore = nullptr;
+    TMenuItem* pmSettings = nullptr;
     TLabel* lblLink = nullptr;
 
     // Fields. Zero, false, empty or none until FormCreate and InitDefaults.
+    NOTIFYICONDATA TrayIconData;
     int32_t CursorX = 0;
     int32_t CursorY = 0;
     int32_t LastCursorX = 0;
@@ -218,6 +230,13 @@ public:
     // One row of the check list, on the window's own surface.
     void DrawStep(int X, int Y, const std::string& Text);
 
+    // The tray icon. SetTrayIcon(true) adds it; WMTrayIcon takes its
+    // presses; CreateTrayIcon makes an icon of the small bitmap given, with
+    // the colour of its bottom-left pixel transparent.
+    void SetTrayIcon(bool Value);
+    void WMTrayIcon(TMessage& Message);
+    std::unique_ptr<TIcon> CreateTrayIcon(TBitmap& Bitmap);
+
     // The display painters, each on the canvas of the display bitmap; an
     // unbound variable leaves its part undrawn.
     void DrawClock(TCanvas& Canvas);
@@ -279,6 +298,9 @@ protected:
 private:
     void LoadLayout(const TLayout& Layout);
     void BindEvents();
+    // The action list and the tray's menu, with their handlers.
+    void CreateMenus();
+    void FillTrayIconData();
     void RunStep(uint32_t Now);
     void PollingBlock();
 

@@ -1,10 +1,88 @@
-// The start-up check list, drawn over the display while the connection
-// walks its steps.
+// The start-up check list: seven rows over the display area that follow the
+// connection walk.
 
 #include "panel/fMainBlack.h"
 
+#include "Clock.h"
+#include "Desktop.h"
+#include "ShellApi.h"
+
+#include <array>
+
+namespace {
+
+// In the order of their rows; a row's number is what StateToStep gives.
+constexpr std::array<const char*, 7> StepTexts = {
+    "Registry settings",     "Network connection", "Tavix connection", "Tavix plc program",
+    "Tavix allocation file", "Tavix running",      "Kelnet password",
+};
+
+constexpr int ListX = 110;
+constexpr int ListY = 70;
+constexpr int RowHeight = 25;
+constexpr int StartingY = 295;
+// Long enough to read the finished list before the display replaces it.
+constexpr uint32_t FinishedPauseMs = 2000;
+
+} // namespace
+
+void TfmMainBlack::DrawStep(int X, int Y, const std::string& Text)
+{
+    if (Text.empty())
+        return;
+    TCanvas& C = Canvas();
+    C.TextOut(X + 10, Y, Text);
+    // A small ring left of the text, about at the height of its middle.
+    C.Ellipse(X - 2, Y + 7, X + 2, Y + 11);
+}
+
 void TfmMainBlack::DrawStatus(bool Error)
 {
+    TCanvas& C = Canvas();
+    C.Font.SetName("Arial");
+    C.Font.SetSize(15);
+    C.Font.SetStyle(0);
+    NormalizeFontSize(C.Font);
+    C.Brush.Style = bsClear;
+
+    if (State == csRestart) {
+        // A new walk: the tray forgets the temperature it showed, and the
+        // next refresh draws it again.
+        TrayIconData.hIcon = ApplicationIcon();
+        Shell_NotifyIcon(NIM_MODIFY, TrayIconData);
+        LastTrayTemp = 0;
+    }
+
+    if (picBlind != nullptr)
+        C.Draw(DisplayLeft, DisplayTop, *picBlind);
+
+    const int Step = StateToStep(State);
+    for (int I = 1; I <= static_cast<int>(StepTexts.size()); ++I) {
+        TColor Colour = clGray;
+        if (Step > I)
+            Colour = clLime;
+        if (Step == I)
+            Colour = clYellow;
+        if (Step == I && Error)
+            Colour = clRed;
+        if (State == csPolling && !Error)
+            Colour = clLime;
+        C.Font.SetColor(Colour);
+        C.Pen.Color = Colour;
+        DrawStep(ListX, ListY + RowHeight * I, StepTexts[static_cast<size_t>(I - 1)]);
+    }
+
     if (Error)
         State = csFailed;
+
+    if (State == csPolling && !Error) {
+        C.Font.SetColor(clLime);
+        C.Pen.Color = clLime;
+        C.TextOut(ListX, StartingY, "Ok, starting...");
+        Invalidate();
+        // The pause handles no messages, so the list must be on the screen
+        // before it begins; the invalidation repaints the window afterwards.
+        Flush();
+        Sleep(FinishedPauseMs);
+    }
 }

@@ -1,25 +1,210 @@
-// The room display: its pictures and its refresh.
+// The room display: its pictures and its refresh, and the temperature the
+// tray icon shows.
 
 #include "panel/fMainBlack.h"
 
-void TfmMainBlack::LoadPictures() {}
-void TfmMainBlack::FreePictures() {}
-void TfmMainBlack::SetLCDColor(int32_t) {}
-void TfmMainBlack::DrawStep(int, int, const std::string&) {}
+#include "Desktop.h"
+#include "ShellApi.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace {
+
+// Where the overlays of the display stand in it.
+constexpr int OverlayLeft = 9;
+constexpr int OverlayTop = 13;
+
+const char* BlindResource(int32_t Colour)
+{
+    switch (Colour) {
+    case 1:
+        return "BLIND_BLACK";
+    case 2:
+        return "BLIND_GREEN";
+    case 3:
+        return "BLIND_OLIVE";
+    case 4:
+        return "BLIND_WOOD";
+    default:
+        return "BLIND";
+    }
+}
+
+// The room temperature in whole degrees from its tenths, halves to the even
+// neighbour; false when the value has no 32-bit whole number, which leaves
+// the tray as it is.
+bool WholeDegrees(const TVariant& Tenths, int32_t& Degrees)
+{
+    int32_t Value = 0;
+    try {
+        Value = Tenths.ToInt32();
+    } catch (const EVariantError&) {
+        return false;
+    }
+    // The default rounding mode rounds halves to even.
+    Degrees = static_cast<int32_t>(std::nearbyint(static_cast<double>(Value) / 10.0));
+    return true;
+}
+
+} // namespace
+
+void TfmMainBlack::LoadPictures()
+{
+    picPresence = std::make_unique<TPNGObject>();
+    picBioOffset = std::make_unique<TPNGObject>();
+    picFanCool = std::make_unique<TPNGObject>();
+    picFanHeat = std::make_unique<TPNGObject>();
+    picFanOff = std::make_unique<TPNGObject>();
+    picFanMax = std::make_unique<TPNGObject>();
+    picLight = std::make_unique<TPNGObject>();
+    picValveOpen = std::make_unique<TPNGObject>();
+    picValveClose = std::make_unique<TPNGObject>();
+    picMark = std::make_unique<TPNGObject>();
+    picFill = std::make_unique<TPNGObject>();
+    picLightOff = std::make_unique<TPNGObject>();
+    picOff = std::make_unique<TPNGObject>();
+    picNoVars = std::make_unique<TPNGObject>();
+    picBlind = std::make_unique<TPNGObject>();
+
+    const std::pair<TPNGObject*, const char*> Pictures[] = {
+        {picPresence.get(), "PRESENCE"},
+        {picBioOffset.get(), "BIOOFFSET"},
+        {picFanCool.get(), "FANCOOL"},
+        {picFanHeat.get(), "FANHEAT"},
+        {picFanOff.get(), "FANOFF"},
+        {picFanMax.get(), "FANMAX"},
+        {picLight.get(), "LIGHT"},
+        {picValveOpen.get(), "VALVEOPEN"},
+        {picValveClose.get(), "VALVECLOSE"},
+        {picMark.get(), "MARK"},
+        {picFill.get(), "FILL"},
+        {picLightOff.get(), "LIGHTOFF"},
+        {picOff.get(), "OFF"},
+        {picNoVars.get(), "NOVARS"},
+        // Always the default here; the stored colour follows with the
+        // settings.
+        {picBlind.get(), "BLIND"},
+    };
+    for (const auto& [Picture, Name] : Pictures)
+        Picture->LoadFromResourceName(Name);
+}
+
+void TfmMainBlack::FreePictures()
+{
+    picPresence.reset();
+    picBioOffset.reset();
+    picFanCool.reset();
+    picFanHeat.reset();
+    picFanOff.reset();
+    picFanMax.reset();
+    picLight.reset();
+    picValveOpen.reset();
+    picValveClose.reset();
+    picMark.reset();
+    picFill.reset();
+    picLightOff.reset();
+    picOff.reset();
+    picNoVars.reset();
+    picBlind.reset();
+}
+
+void TfmMainBlack::SetLCDColor(int32_t Value)
+{
+    if (Value == LCDColor)
+        return;
+    LCDColor = Value;
+    // Shown from the next refresh or check list on.
+    if (picBlind == nullptr)
+        picBlind = std::make_unique<TPNGObject>();
+    picBlind->LoadFromResourceName(BlindResource(Value));
+}
 
 void TfmMainBlack::UpdateDisplay()
 {
+    // 1. In state 9 the window's options are the dialog's, not yet written.
     if (State != csOptions)
         ReadOptions();
-    // An unbound power switch counts as on.
+
+    // 2. An unbound power switch counts as on.
     bool PowerOn = true;
     if (const TGadgetVar* Enable = BoundGadgetVar(gvRoomEnable))
         PowerOn = Enable->BoundVar->Value > TVariant(static_cast<int32_t>(0));
+
+    // 3. The tray's bitmap: white figures on blue, the blue made transparent.
+    const int IconW = GetSystemMetrics(SM_CXSMICON);
+    const int IconH = GetSystemMetrics(SM_CYSMICON);
+    TBitmap Tray(IconW, IconH);
+    TCanvas& T = Tray.Canvas();
+    T.Pen.Color = clWhite;
+    T.Font.SetName("Tahoma");
+    T.Font.SetSize(8);
+    T.Font.SetColor(clWhite);
+    T.Font.SetStyle(0);
+    T.Brush.Color = clBlue;
+    T.FillRect(Rect(0, 0, IconW, IconH));
+
+    // 4. Only a new whole-degree temperature renews the icon.
+    bool Renew = false;
+    int32_t Degrees = 0;
+    if (const TGadgetVar* Temperature = BoundGadgetVar(gvRoomTemperature))
+        if (WholeDegrees(Temperature->BoundVar->Value, Degrees) && Degrees != LastTrayTemp) {
+            LastTrayTemp = Degrees;
+            T.TextOut(0, 1, std::to_string(Degrees) + "\u00B0");
+            Renew = true;
+        }
+
+    // 5. The shell keeps its own copy of the icon.
+    if (Renew) {
+        const std::unique_ptr<TIcon> Icon = CreateTrayIcon(Tray);
+        TrayIconData.hIcon = Icon->Handle();
+        Shell_NotifyIcon(NIM_MODIFY, TrayIconData);
+    }
+
+    // 6. The background of the display colour, without its alpha channel.
+    TBitmap Display;
+    if (picBlind != nullptr && !picBlind->Empty()) {
+        Display.SetSize(picBlind->Width(), picBlind->Height(), clBlack);
+        Display.Canvas().CopyFrom(0, 0, *picBlind);
+    }
+
+    // 7. What the painters start from.
+    TCanvas& C = Display.Canvas();
+    C.Pen.Color = clWhite;
+    C.Font.SetColor(clWhite);
+    C.Brush.Style = bsClear;
+
+    // 8. While the room is off only its power button stays usable.
     if (PowerOn)
         EnableButtons();
     else {
-        // Only the power button stays usable while the room is off.
         DisableButtons();
         btnPower->SetEnabled(true);
     }
+
+    // 9. The fixed captions and scales.
+    if (picNoVars != nullptr)
+        C.Draw(OverlayLeft, OverlayTop, *picNoVars);
+
+    // 10. A later painter covers an earlier one where they meet.
+    DrawClock(C);
+    DrawTemperatures(C);
+    DrawDayBar(C);
+    DrawPresence(C);
+    DrawBioOffset(C);
+    DrawHvacMode(C);
+    DrawFanMaxTimer(C);
+    DrawLights(C);
+    DrawValve(C);
+    DrawFanSpeed(C);
+
+    // 11. Everything drawn, then dimmed.
+    if (!PowerOn && picOff != nullptr)
+        C.Draw(0, 0, *picOff);
+
+    // 12. Into the window's background, where it stays until the next
+    // refresh or check list; 13. on the screen at once.
+    CoolForm1->Picture().Canvas().Draw(DisplayLeft, DisplayTop, Display);
+    Update();
 }

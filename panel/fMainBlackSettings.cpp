@@ -95,7 +95,7 @@ void TfmMainBlack::LoadSettings()
     ReadSetting(Reg, "EthernetAdapterID",
                 [&] { SetEthernetAdapterID(Reg.ReadString("EthernetAdapterID")); });
     ReadSetting(Reg, "AlwaysOnTop", [&] { SetAlwaysOnTop(Reg.ReadBool("AlwaysOnTop")); });
-    ReadSetting(Reg, "LCDColor", [&] { LCDColor = Reg.ReadInteger("LCDColor"); });
+    ReadSetting(Reg, "LCDColor", [&] { SetLCDColor(Reg.ReadInteger("LCDColor")); });
     // Applied as stored; a position from a larger screen is not moved back.
     ReadSetting(Reg, "Left", [&] { SetLeft(Reg.ReadInteger("Left")); });
     ReadSetting(Reg, "Top", [&] { SetTop(Reg.ReadInteger("Top")); });

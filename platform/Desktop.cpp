@@ -1,10 +1,13 @@
 #include "platform/Desktop.h"
 
+#include "Forms.h"
+
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUrl>
+#include <QWidget>
 
 bool ShellOpen(const std::string& Address)
 {
@@ -23,4 +26,31 @@ bool GetCursorPos(TPoint& Point)
     const QPoint P = QCursor::pos();
     Point = {P.x(), P.y()};
     return true;
+}
+
+int GetSystemMetrics(int Index)
+{
+    switch (Index) {
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+bool SetForegroundWindow(TForm* Form)
+{
+    if (Form == nullptr || !Form->Visible())
+        return false;
+    Form->Widget()->raise();
+    Form->Widget()->activateWindow();
+    return true;
+}
+
+std::string ApplicationTitle()
+{
+    if (QCoreApplication::instance() == nullptr)
+        return {};
+    return QGuiApplication::applicationDisplayName().toStdString();
 }

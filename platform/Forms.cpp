@@ -4,16 +4,25 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QToolTip>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <optional>
@@ -185,6 +194,9 @@ struct TForm::TImpl
     QRegion Invalid;
     std::unique_ptr<TCanvas> Canvas;
     bool Painting = false;
+    // A blit shows the surface as it stands: what the canvas drew must not be
+    // composed away before it has been on the screen.
+    bool Presenting = false;
 };
 
 class TForm::TImpl::TWidget : public QWidget
@@ -205,7 +217,8 @@ protected:
         FImpl.Painting = true;
         // Only what was invalidated is composed afresh; the rest of the
         // surface still holds what the form's canvas drew there.
-        FImpl.Compose(FImpl.Invalid & E->region());
+        if (!FImpl.Presenting)
+            FImpl.Compose(FImpl.Invalid & E->region());
         QPainter P(this);
         for (const QRect& R : E->region())
             P.drawImage(R, FImpl.Surface, R);
@@ -329,7 +342,13 @@ void TForm::TImpl::Blit(const QRegion& Area)
 {
     if (Painting || !Widget->isVisible() || Area.isEmpty())
         return;
+    Presenting = true;
     Widget->repaint(Area);
+    Presenting = false;
+    // The repaint may have taken along areas that wait to be composed; they
+    // are asked for again, to be composed when messages are handled.
+    if (!Invalid.isEmpty())
+        Widget->update(Invalid);
 }
 
 Qt::WindowFlags TForm::TImpl::Flags() const
@@ -508,9 +527,23 @@ void TForm::Close()
 void TForm::BringToFront()
 {
     QWidget& W = *FImpl->Widget;
+    if (W.isMinimized())
+        W.setWindowState(W.windowState() & ~Qt::WindowMinimized);
     W.show();
     W.raise();
     W.activateWindow();
+}
+
+void TForm::Minimize()
+{
+    QWidget& W = *FImpl->Widget;
+    W.setWindowState(W.windowState() | Qt::WindowMinimized);
+    W.show();
+}
+
+bool TForm::Minimized() const
+{
+    return FImpl->Widget->isMinimized();
 }
 
 void TForm::SetCaption(const std::string& Value)
@@ -604,6 +637,53 @@ void TForm::Update()
     FImpl->Blit(Area);
 }
 
+void TForm::Flush()
+{
+#if QT_CONFIG(xcb)
+    // A round trip: once the server answers, it has carried out every
+    // request before it, the pictures of the last repaints included.
+    if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto* X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* C = X11 != nullptr ? X11->connection() : nullptr)
+        std::free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr));
+#endif
+}
+
+void TForm::WndProc(TMessage& Message)
+{
+    const auto It = FMessageHandlers.find(Message.Msg);
+    if (It != FMessageHandlers.end() && It->second)
+        It->second(Message);
+}
+
+void TForm::SetMessageHandler(uint32_t Msg, std::function<void(TMessage&)> Handler)
+{
+    FMessageHandlers[Msg] = std::move(Handler);
+}
+
+intptr_t TForm::Perform(uint32_t Msg, uintptr_t WParam, intptr_t LParam)
+{
+    TMessage Message{Msg, WParam, LParam, 0};
+    WndProc(Message);
+    return Message.Result;
+}
+
+void PostMessage(TForm* Form, uint32_t Msg, uintptr_t WParam, intptr_t LParam)
+{
+    if (Form == nullptr)
+        return;
+    // The window's widget goes with the window, and the queued call with it.
+    QPointer<QWidget> Guard(Form->Widget());
+    QMetaObject::invokeMethod(
+        Form->Widget(),
+        [Guard, Form, Msg, WParam, LParam] {
+            if (Guard)
+                Form->Perform(Msg, WParam, LParam);
+        },
+        Qt::QueuedConnection);
+}
+
 QWidget* TForm::Widget() const
 {
     return FImpl->Widget.get();
@@ -613,8 +693,6 @@ TWindowHandle TForm::Handle() const
 {
     return static_cast<TWindowHandle>(FImpl->Widget->winId());
 }
-
-void TForm::WndProc(TMessage&) {}
 
 void TForm::DoCreate()
 {

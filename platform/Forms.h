@@ -6,6 +6,8 @@
 #include "platform/InstanceMapping.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -132,8 +134,13 @@ public:
     // Raises OnClose and hides the window; a close asked by the window
     // system comes the same way. Ending the run is the caller's matter.
     void Close();
-    // Raises the window and makes it the active one.
+    // Raises the window and makes it the active one; a minimised window is
+    // restored first.
     void BringToFront();
+    // Minimises the window to the taskbar; it stays visible there, and
+    // BringToFront brings it back.
+    void Minimize();
+    bool Minimized() const;
 
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& Value);
@@ -174,16 +181,27 @@ public:
     void Repaint();
     // Carries out the repaints that are waiting, now.
     void Update();
+    // Hands what the window shows to the window system and waits until it
+    // has taken it, so that it is on the screen even while the program then
+    // blocks without handling messages. Repaints that are waiting stay
+    // waiting.
+    void Flush();
+
+    // The window procedure: every message sent (Perform) or posted to the
+    // window, from this program (PostMessage) or from outside
+    // (TWindowSystem::PostMessage), passes here, on the main thread. This one
+    // hands the message to the handler set for its number, if any; a window
+    // that overrides it calls it first.
+    virtual void WndProc(TMessage& Message);
+    void SetMessageHandler(uint32_t Msg, std::function<void(TMessage&)> Handler);
+    // Sends a message: WndProc runs now; gives the message's Result.
+    intptr_t Perform(uint32_t Msg, uintptr_t WParam, intptr_t LParam);
 
     // The window itself, for what the layer does not cover.
     QWidget* Widget() const;
     // The window's number on the window system, which other programs find
     // it by; the window is made (not shown) when it does not exist yet.
     TWindowHandle Handle() const;
-
-    // Every message posted to the window from outside, on the main thread
-    // once the message loop runs; the form itself does nothing with it.
-    virtual void WndProc(TMessage& Message);
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
@@ -226,4 +244,9 @@ private:
     TColor FColor = clBtnFace;
     bool FStayOnTop = false;
     std::vector<TRect> FRegion;
+    std::map<uint32_t, std::function<void(TMessage&)>> FMessageHandlers;
 };
+
+// Posts a message: the window's WndProc runs once the message loop handles
+// it; a window destroyed by then gets nothing.
+void PostMessage(TForm* Form, uint32_t Msg, uintptr_t WParam, intptr_t LParam);

@@ -3,12 +3,16 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -416,12 +420,85 @@ void TCanvas::DrawTransparent(int X, int Y, const TPicture& Picture, TColor Key)
         OnChange(Changed);
 }
 
+namespace {
+
+// The rectangle that a copy without scaling covers in the target: Dest
+// shrunk to the source's size, then clipped; Offset maps it to the source.
+TRect CopyArea(const TRect& Limit, const TRect& Dest, const TRect& SourceRect, const QImage& Source,
+               TPoint& Offset)
+{
+    const TRect S = Intersect(SourceRect, Rect(0, 0, Source.width(), Source.height()));
+    const int W = std::min(Dest.Width(), SourceRect.Width());
+    const int H = std::min(Dest.Height(), SourceRect.Height());
+    Offset = {SourceRect.Left - Dest.Left, SourceRect.Top - Dest.Top};
+    // Only pixels that exist in the source are copied.
+    const TRect FromSource =
+        Rect(S.Left - Offset.X, S.Top - Offset.Y, S.Right - Offset.X, S.Bottom - Offset.Y);
+    return Intersect(Intersect(Limit, Bounds(Dest.Left, Dest.Top, W, H)), FromSource);
+}
+
+} // namespace
+
+void TCanvas::BrushCopy(const TRect& Dest, const TPicture& Source, const TRect& SourceRect,
+                        TColor Color)
+{
+    if (FTarget.isNull() || Source.Empty())
+        return;
+    const QImage S = Normalised(Source.Image());
+    const TRect D = Rect(Dest.Left + FOrigin.X, Dest.Top + FOrigin.Y, Dest.Right + FOrigin.X,
+                         Dest.Bottom + FOrigin.Y);
+    TPoint Offset;
+    const TRect A = CopyArea(Limits(FTarget, FClipped, FClip), D, SourceRect, S, Offset);
+    if (A.IsEmpty())
+        return;
+    const QRgb Key = ToRgb(Color) & 0x00FFFFFFu;
+    const QRgb Replacement = ToRgb(Brush.Color);
+    for (int Y = A.Top; Y < A.Bottom; ++Y) {
+        const auto* From = reinterpret_cast<const QRgb*>(S.constScanLine(Y + Offset.Y));
+        auto* To = reinterpret_cast<QRgb*>(FTarget.scanLine(Y));
+        for (int X = A.Left; X < A.Right; ++X) {
+            const QRgb P = From[X + Offset.X] & 0x00FFFFFFu;
+            To[X] = P == Key ? Replacement : (P | 0xFF000000u);
+        }
+    }
+    if (OnChange)
+        OnChange(A);
+}
+
+void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& SourceRect)
+{
+    if (FTarget.isNull() || Source.FTarget.isNull())
+        return;
+    // A copy of the image itself keeps an overlapping copy onto itself sound.
+    const QImage S = Normalised(Source.FTarget);
+    const TRect D = Rect(Dest.Left + FOrigin.X, Dest.Top + FOrigin.Y, Dest.Right + FOrigin.X,
+                         Dest.Bottom + FOrigin.Y);
+    const TRect SR =
+        Rect(SourceRect.Left + Source.FOrigin.X, SourceRect.Top + Source.FOrigin.Y,
+             SourceRect.Right + Source.FOrigin.X, SourceRect.Bottom + Source.FOrigin.Y);
+    TPoint Offset;
+    const TRect A = CopyArea(Limits(FTarget, FClipped, FClip), D, SR, S, Offset);
+    if (A.IsEmpty())
+        return;
+    for (int Y = A.Top; Y < A.Bottom; ++Y) {
+        const auto* From = reinterpret_cast<const QRgb*>(S.constScanLine(Y + Offset.Y));
+        auto* To = reinterpret_cast<QRgb*>(FTarget.scanLine(Y));
+        for (int X = A.Left; X < A.Right; ++X) {
+            const QRgb P = From[X + Offset.X] & 0x00FFFFFFu;
+            To[X] = (CopyMode == cmSrcInvert ? (To[X] ^ P) & 0x00FFFFFFu : P) | 0xFF000000u;
+        }
+    }
+    if (OnChange)
+        OnChange(A);
+}
+
 // ---- TPicture ----
 
 struct TPicture::TImpl
 {
     QImage Image;
     TPixelFormat Format = pf24bit;
+    bool Monochrome = false;
     std::unique_ptr<TCanvas> Canvas;
 };
 
@@ -460,6 +537,7 @@ void TPicture::Assign(const TPicture& Source)
         return;
     FImpl->Image = Source.FImpl->Image;
     FImpl->Format = Source.FImpl->Format;
+    FImpl->Monochrome = Source.FImpl->Monochrome;
 }
 
 void TPicture::Clear()
@@ -557,6 +635,26 @@ TCanvas& TPicture::Canvas()
     return *FImpl->Canvas;
 }
 
+bool TPicture::Monochrome() const
+{
+    return FImpl->Monochrome;
+}
+
+void TPicture::SetMonochrome(bool Value)
+{
+    FImpl->Monochrome = Value;
+    if (!Value || Empty())
+        return;
+    QImage& I = FImpl->Image;
+    if (!IsPaintable32(I.format()))
+        I = Normalised(I);
+    for (int Y = 0; Y < I.height(); ++Y) {
+        auto* Line = reinterpret_cast<QRgb*>(I.scanLine(Y));
+        for (int X = 0; X < I.width(); ++X)
+            Line[X] = (Line[X] & 0x00FFFFFFu) == 0x00FFFFFFu ? 0xFFFFFFFFu : 0xFF000000u;
+    }
+}
+
 const QImage& TPicture::Image() const
 {
     return FImpl->Image;
@@ -576,4 +674,100 @@ void TPNGObject::LoadFromResourceName(const std::string& Name)
     if (Name.empty() || !Image.load(QStringLiteral(":/") + QString::fromStdString(Name)))
         throw Exception("The png image could not be loaded from the resource ID.");
     SetImage(Image);
+}
+
+// ---- icons ----
+
+namespace {
+
+constexpr HICON ApplicationIconHandle = 1;
+
+std::map<HICON, QIcon>& Icons()
+{
+    static std::map<HICON, QIcon> Table;
+    return Table;
+}
+
+HICON NextIconHandle = ApplicationIconHandle + 1;
+
+// A plain disc, for a program that set no icon of its own.
+QIcon StandInIcon()
+{
+    QIcon Icon;
+    for (int Size : {16, 32}) {
+        QImage Image(Size, Size, QImage::Format_ARGB32);
+        Image.fill(Qt::transparent);
+        QPainter P(&Image);
+        P.setRenderHint(QPainter::Antialiasing);
+        P.setPen(QPen(QColor(255, 255, 255), Size / 8.0));
+        P.setBrush(QColor(40, 90, 200));
+        const double Inset = Size / 16.0 + Size / 16.0;
+        P.drawEllipse(QRectF(Inset, Inset, Size - 2 * Inset, Size - 2 * Inset));
+        P.end();
+        Icon.addPixmap(QPixmap::fromImage(Image));
+    }
+    return Icon;
+}
+
+} // namespace
+
+HICON CreateIconIndirect(const ICONINFO& Info)
+{
+    if (Info.hbmMask == nullptr || Info.hbmColor == nullptr || Info.hbmColor->Empty() ||
+        Info.hbmMask->Width() != Info.hbmColor->Width() ||
+        Info.hbmMask->Height() != Info.hbmColor->Height())
+        return 0;
+    QImage Image(Info.hbmColor->Width(), Info.hbmColor->Height(), QImage::Format_ARGB32);
+    for (int Y = 0; Y < Image.height(); ++Y) {
+        auto* Line = reinterpret_cast<QRgb*>(Image.scanLine(Y));
+        for (int X = 0; X < Image.width(); ++X) {
+            const bool Transparent = Info.hbmMask->Pixels(X, Y) == clWhite;
+            const TColor C = Info.hbmColor->Pixels(X, Y);
+            Line[X] = qRgba(GetRValue(C), GetGValue(C), GetBValue(C), Transparent ? 0 : 255);
+        }
+    }
+    const HICON Handle = NextIconHandle++;
+    Icons()[Handle] = QIcon(QPixmap::fromImage(Image));
+    return Handle;
+}
+
+bool DestroyIcon(HICON Icon)
+{
+    return Icons().erase(Icon) > 0;
+}
+
+QIcon IconOf(HICON Icon)
+{
+    if (Icon == ApplicationIconHandle) {
+        // Read each time: the program may set its icon after the first use.
+        const QIcon Own = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
+                              ? QGuiApplication::windowIcon()
+                              : QIcon();
+        if (!Own.isNull())
+            return Own;
+        static const QIcon StandIn = StandInIcon();
+        return StandIn;
+    }
+    const auto It = Icons().find(Icon);
+    return It != Icons().end() ? It->second : QIcon();
+}
+
+HICON ApplicationIcon()
+{
+    return ApplicationIconHandle;
+}
+
+TIcon::~TIcon()
+{
+    if (FHandle != 0)
+        DestroyIcon(FHandle);
+}
+
+void TIcon::SetHandle(HICON Value)
+{
+    if (Value == FHandle)
+        return;
+    if (FHandle != 0)
+        DestroyIcon(FHandle);
+    FHandle = Value;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class QIcon;
 class QImage;
 
 // Colours are kept as 0x00BBGGRR: red in the low byte.
@@ -142,6 +143,14 @@ struct TBrush
 
 class TPicture;
 
+// How CopyRect combines what it copies with what is there.
+enum TCopyMode : uint8_t
+{
+    cmSrcCopy,
+    // Exclusive or of the two colours.
+    cmSrcInvert
+};
+
 // Drawing on an image with the classic pixel rules:
 // - a line from P to Q covers P up to Q but not Q itself, never antialiased;
 //   a pen wider than one pixel draws with round ends, P and Q included;
@@ -194,6 +203,15 @@ public:
     // The picture's colour values except the pixels of colour Key, which
     // leave the canvas as it was (alpha ignored).
     void DrawTransparent(int X, int Y, const TPicture& Picture, TColor Key);
+    // Copies SourceRect of the picture to Dest (no scaling: the smaller of
+    // the two sizes is copied), writing every pixel of colour Color in the
+    // brush colour instead (alpha ignored).
+    void BrushCopy(const TRect& Dest, const TPicture& Source, const TRect& SourceRect,
+                   TColor Color);
+    // Copies SourceRect of another canvas's image to Dest (no scaling),
+    // combined by CopyMode.
+    void CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& SourceRect);
+    TCopyMode CopyMode = cmSrcCopy;
 
     // Used by the window while it paints a control: coordinates are the
     // control's own, drawing is clipped to Clip (in image coordinates).
@@ -279,6 +297,11 @@ public:
     // A canvas drawing on this picture; it stays valid as long as the picture.
     TCanvas& Canvas();
 
+    // One bit per pixel: every pixel of the colour white stays white, every
+    // other one becomes black.
+    bool Monochrome() const;
+    void SetMonochrome(bool Value);
+
     const QImage& Image() const;
     // Takes the image as it is; an image with an alpha channel makes a
     // picture with alpha.
@@ -307,4 +330,53 @@ public:
     // Exception("The png image could not be loaded from the resource ID.")
     // when there is no such resource or it is no picture.
     void LoadFromResourceName(const std::string& Name);
+};
+
+// Icons are held by the system and named by handles, as the shell takes
+// them: a handle stays valid until DestroyIcon, and whoever is given an
+// icon's handle copies what it needs at once. 0 is no icon.
+using HICON = uintptr_t;
+
+// The parts of a new icon: the colour bitmap and a mask of the same size,
+// white where the icon is transparent and black where it is opaque. The
+// icon copies both.
+struct ICONINFO
+{
+    bool fIcon = true;
+    uint32_t xHotspot = 0;
+    uint32_t yHotspot = 0;
+    const TPicture* hbmMask = nullptr;
+    const TPicture* hbmColor = nullptr;
+};
+
+// A new icon; 0 when a bitmap is missing or the two differ in size. Where
+// the mask is white the icon is fully transparent, elsewhere it has the
+// colour bitmap's colour, fully opaque.
+HICON CreateIconIndirect(const ICONINFO& Info);
+// False for a handle that names no icon (the application's icon is never
+// destroyed).
+bool DestroyIcon(HICON Icon);
+// The icon a handle names; a null icon for one that names none.
+QIcon IconOf(HICON Icon);
+
+// The application's own icon, the one its windows carry: what the program
+// set for its windows, or a plain stand-in while it set none.
+HICON ApplicationIcon();
+
+// An icon object that owns its handle and destroys it with itself.
+class TIcon
+{
+public:
+    TIcon() = default;
+    ~TIcon();
+    TIcon(const TIcon&) = delete;
+    TIcon& operator=(const TIcon&) = delete;
+
+    HICON Handle() const { return FHandle; }
+    // Takes the icon; the one held before is destroyed.
+    void SetHandle(HICON Value);
+    bool Empty() const { return FHandle == 0; }
+
+private:
+    HICON FHandle = 0;
 };

@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -127,3 +130,45 @@ inline void Key(TForm& Form, Qt::Key K)
     QKeyEvent Up(QEvent::KeyRelease, K, Qt::NoModifier);
     QApplication::sendEvent(Form.Widget(), &Up);
 }
+
+// Binds the table's entry at Position to a controller array of 8 elements,
+// as a download of the allocation list does, with the room's element at
+// Value. The window's allocation list owns the variable.
+inline TTavixVar* BindVar(TfmMainBlack& W, int Position, const TVariant& Value)
+{
+    TGadgetVar* G = W.GadgetVars->Items(Position);
+    auto Var = std::make_unique<TTavixVar>(G->Name, 0x100 + 8 * Position, 4, 8, 0, scopeGlobal,
+                                           typeLong, "", Value);
+    TTavixVar* Raw = Var.get();
+    W.AllocationVars->Add(std::move(Var));
+    G->Bind(Raw);
+    return Raw;
+}
+
+// A picture of one colour, with an alpha channel when Alpha is below 255.
+inline std::unique_ptr<TPNGObject> SolidPicture(int Width, int Height, TColor Colour,
+                                                int Alpha = 255)
+{
+    QImage Image(Width, Height, Alpha < 255 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    Image.fill(QColor(GetRValue(Colour), GetGValue(Colour), GetBValue(Colour), Alpha));
+    auto Picture = std::make_unique<TPNGObject>();
+    Picture->SetImage(Image);
+    return Picture;
+}
+
+// The skin's background colour where the skins have no picture yet.
+inline constexpr TColor SkinColour = RGB(60, 60, 66);
+
+// The black window with a background picture of one colour, as the skin
+// gives it, before its creation runs.
+class TSkinnedWindow : public TfmMainBlack
+{
+public:
+    TSkinnedWindow()
+    {
+        TBitmap Skin(642, 470, SkinColour);
+        // The key colour of the skins, at the bottom-left pixel only.
+        Skin.SetPixel(0, 469, RGB(0xB8, 0xB8, 0xB8));
+        CoolForm1->SetPicture(Skin);
+    }
+};

@@ -2,6 +2,7 @@
 // its buttons, keys, labels, presence timer and messages do with the room
 // variables once these are bound.
 
+#include "FakeNotifyArea.h"
 #include "PanelFixture.h"
 
 #include <QCursor>
@@ -385,11 +386,12 @@ TEST_F(MainWindow, PresenceIsReportedOnlyWhenTheMouseMoved)
     EXPECT_EQ(W->LastCursorX, 50);
 }
 
-TEST_F(MainWindow, ExitClosesTheWindowWhileThereIsNoTrayIcon)
+TEST_F(MainWindow, ExitGoesToTheTrayToTheTaskbarWithoutATrayAndClosesWithoutTheIcon)
 {
+    TFakeNotifyArea Tray;
     int Closes = 0;
     W->OnClose = [&](TObject*) { ++Closes; };
-    W->TrayIconOn = true;
+    ASSERT_TRUE(W->TrayIconOn);
     W->acExitExecute(W->btnExit);
     EXPECT_FALSE(W->Visible());
     EXPECT_EQ(Closes, 0);
@@ -398,9 +400,18 @@ TEST_F(MainWindow, ExitClosesTheWindowWhileThereIsNoTrayIcon)
     W->WndProc(Show);
     EXPECT_TRUE(W->Visible());
 
-    W->TrayIconOn = false;
-    // A click on the exit button's shape is how the user gets there.
+    // With no tray running the icon could never bring a hidden window back:
+    // the taskbar keeps it instead, and the program goes on.
+    Tray.Running = false;
     const QPoint At = Centre(*W->btnExit);
+    Click(*W, At.x(), At.y());
+    EXPECT_TRUE(W->Visible());
+    EXPECT_TRUE(W->Minimized());
+    EXPECT_EQ(Closes, 0);
+    W->WndProc(Show);
+    EXPECT_FALSE(W->Minimized());
+
+    W->TrayIconOn = false;
     Click(*W, At.x(), At.y());
     EXPECT_FALSE(W->Visible());
     EXPECT_EQ(Closes, 1);

@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 
 #include "MouseEvents.h"
@@ -588,4 +590,26 @@ TEST(TimerTest, TicksWithItselfAsSenderWhileEnabled)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(Ticks, 2);
     EXPECT_FALSE(Timer.Enabled());
+}
+
+TEST(FormTest, WhatTheCanvasDrawsIsShownEvenOverAnAreaThatWaitsToBeRepainted)
+{
+    TForm Form;
+    Form.SetBounds(0, 0, 200, 100);
+    Form.SetColor(clGray);
+    Form.Show();
+    QCoreApplication::processEvents();
+    // A repaint waits for the loop; the drawing comes first and is on the
+    // screen before any message is handled, as a blocking pause needs.
+    Form.Invalidate();
+    TCanvas& C = Form.Canvas();
+    C.Brush.Color = clLime;
+    C.FillRect(Rect(10, 10, 50, 50));
+    Form.Flush();
+    const QImage Screen =
+        QGuiApplication::primaryScreen()->grabWindow(Form.Widget()->winId()).toImage();
+    EXPECT_EQ(Screen.pixel(20, 20), qRgb(0, 255, 0));
+    // The waiting repaint still comes and composes the window afresh.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(C.Pixels(20, 20), clGray);
 }

@@ -1,0 +1,219 @@
+// The display refresh: its layers, the tray temperature and when the icon is
+// renewed, and the display pictures with their colour setting.
+
+#include "FakeNotifyArea.h"
+#include "PanelFixture.h"
+
+#include <QIcon>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr TColor Blind = RGB(20, 40, 120);
+constexpr TColor Fixed = RGB(200, 10, 10);
+
+class Display : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Registry.Write(ProvisionedValues(1));
+        W = TfmMainBlack::New<TSkinnedWindow>();
+        W->Show();
+        W->State = 10;
+    }
+
+    // The display as the window's picture holds it.
+    TColor At(int X, int Y) const
+    {
+        return W->CoolForm1->Picture().Pixels(DisplayLeft + X, DisplayTop + Y);
+    }
+
+    TTestRegistry Registry;
+    TFakeNotifyArea Tray;
+    TMainWindowPtr<TfmMainBlack> W;
+};
+
+TEST_F(Display, LayersLieInTheirOrderAndTheOffPictureCoversEverything)
+{
+    // A background with an alpha channel still enters with its colour alone.
+    W->picBlind = SolidPicture(403, 297, Blind, 40);
+    auto NoVars = SolidPicture(388, 278, Fixed, 0);
+    NoVars->FillRect(Rect(0, 0, 10, 10), Fixed);
+    QImage Fixed10 = NoVars->Image();
+    for (int Y = 0; Y < 10; ++Y)
+        for (int X = 0; X < 10; ++X)
+            Fixed10.setPixel(X, Y, qRgba(200, 10, 10, 255));
+    NoVars->SetImage(Fixed10);
+    W->picNoVars = std::move(NoVars);
+    W->picOff = SolidPicture(403, 297, clBlack, 128);
+
+    W->UpdateDisplay();
+    EXPECT_EQ(At(0, 0), Blind);
+    EXPECT_EQ(At(402, 296), Blind);
+    // The fixed layer at (9, 13) of the display, blended by its alpha.
+    EXPECT_EQ(At(9, 13), Fixed);
+    EXPECT_EQ(At(18, 22), Fixed);
+    EXPECT_EQ(At(19, 23), Blind);
+    EXPECT_EQ(At(8, 13), Blind);
+    // Around the display the skin is untouched.
+    EXPECT_EQ(W->CoolForm1->Picture().Pixels(DisplayLeft - 1, DisplayTop), SkinColour);
+    EXPECT_EQ(W->CoolForm1->Picture().Pixels(DisplayLeft + 403, DisplayTop), SkinColour);
+    // The window shows it at once, without waiting for messages.
+    EXPECT_EQ(W->Canvas().Pixels(DisplayLeft + 9, DisplayTop + 13), Fixed);
+
+    BindVar(*W, gvRoomEnable, TVariant(static_cast<int32_t>(0)));
+    W->UpdateDisplay();
+    // Everything is drawn and then dimmed by half.
+    const TColor Dim = At(0, 0);
+    EXPECT_NEAR(GetBValue(Dim), 120 / 2, 2);
+    EXPECT_NEAR(GetRValue(At(9, 13)), 200 / 2, 2);
+    EXPECT_FALSE(W->btnUp->Enabled());
+    EXPECT_TRUE(W->btnPower->Enabled());
+}
+
+TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
+{
+    TTavixVar* Temperature = BindVar(*W, gvRoomTemperature, TVariant());
+    struct TStep
+    {
+        TVariant Tenths;
+        int32_t Shown;
+        bool Renewed;
+    };
+    const TStep Steps[] = {
+        {TVariant(static_cast<int32_t>(214)), 21, true},
+        {TVariant(static_cast<int32_t>(216)), 22, true},
+        {TVariant(static_cast<int32_t>(224)), 22, false},
+        // Halves go to the even neighbour.
+        {TVariant(static_cast<int32_t>(225)), 22, false},
+        {TVariant(static_cast<int32_t>(226)), 23, true},
+        {TVariant(static_cast<int32_t>(-215)), -22, true},
+        // A value with no whole number leaves the tray as it is.
+        {TVariant(1e12), -22, false},
+    };
+    for (const TStep& S : Steps) {
+        SCOPED_TRACE(S.Tenths.ToString());
+        const size_t Before = Tray.Of(NIM_MODIFY).size();
+        Temperature->Value = S.Tenths;
+        ASSERT_NO_THROW(W->UpdateDisplay());
+        EXPECT_EQ(W->LastTrayTemp, S.Shown);
+        ASSERT_EQ(Tray.Of(NIM_MODIFY).size(), Before + (S.Renewed ? 1 : 0));
+        if (!S.Renewed)
+            continue;
+        const TFakeNotifyArea::TCall Call = Tray.Of(NIM_MODIFY).back();
+        EXPECT_EQ(Call.Data.hWnd, W.get());
+        EXPECT_EQ(Call.Data.uFlags, NIF_MESSAGE | NIF_ICON | NIF_TIP);
+        // The shell has its copy; the window's icon is gone.
+        EXPECT_TRUE(IconOf(Call.Data.hIcon).isNull());
+        ASSERT_FALSE(Call.Picture.isNull());
+        // White figures on nothing: the blue background is transparent.
+        int Opaque = 0, White = 0;
+        for (int Y = 0; Y < 16; ++Y)
+            for (int X = 0; X < 16; ++X) {
+                const QRgb P = Call.Picture.pixel(X, Y);
+                if (qAlpha(P) == 0)
+                    continue;
+                ++Opaque;
+                // Smoothed edges mix white into the blue and stay opaque.
+                White += qRed(P) > 150 && qGreen(P) > 150 ? 1 : 0;
+                EXPECT_NE(P, qRgba(0, 0, 255, 255)) << X << ", " << Y;
+            }
+        EXPECT_GT(White, 5);
+        EXPECT_LT(Opaque, 16 * 16 / 2);
+    }
+
+    // After a start over a temperature that rounds to 0 equals the reset
+    // value: the tray keeps the application's icon.
+    W->State = 1;
+    W->DrawStatus(false);
+    W->State = 10;
+    const size_t Before = Tray.Of(NIM_MODIFY).size();
+    Temperature->Value = TVariant(static_cast<int32_t>(4));
+    W->UpdateDisplay();
+    EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), Before);
+    Temperature->Value = TVariant(static_cast<int32_t>(226));
+    W->UpdateDisplay();
+    EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), Before + 1);
+
+    // Unbound: the tray is left alone.
+    W->GadgetVars->Items(gvRoomTemperature)->Bind(nullptr);
+    W->UpdateDisplay();
+    EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), Before + 1);
+}
+
+// The picture a resource holds, as the window would load it.
+QImage Resource(const char* Name)
+{
+    TPNGObject P;
+    P.LoadFromResourceName(Name);
+    return P.Image();
+}
+
+TEST_F(Display, EachPictureComesFromItsResourceAndTheColourSettingPicksTheBackground)
+{
+    const std::pair<const std::unique_ptr<TPNGObject>*, const char*> Fields[] = {
+        {&W->picBlind, "BLIND"},         {&W->picPresence, "PRESENCE"},
+        {&W->picBioOffset, "BIOOFFSET"}, {&W->picFanCool, "FANCOOL"},
+        {&W->picFanHeat, "FANHEAT"},     {&W->picFanOff, "FANOFF"},
+        {&W->picFanMax, "FANMAX"},       {&W->picLight, "LIGHT"},
+        {&W->picValveOpen, "VALVEOPEN"}, {&W->picValveClose, "VALVECLOSE"},
+        {&W->picMark, "MARK"},           {&W->picFill, "FILL"},
+        {&W->picLightOff, "LIGHTOFF"},   {&W->picOff, "OFF"},
+        {&W->picNoVars, "NOVARS"},
+    };
+    for (const auto& [Field, Name] : Fields) {
+        SCOPED_TRACE(Name);
+        ASSERT_NE(*Field, nullptr);
+        EXPECT_EQ((*Field)->Image(), Resource(Name));
+    }
+    // The window's creation drew the empty background into its skin.
+    EXPECT_EQ(W->CoolForm1->Picture().Pixels(DisplayLeft + 5, DisplayTop + 5),
+              W->picBlind->Pixels(5, 5));
+
+    struct TCase
+    {
+        int32_t Colour;
+        const char* Resource;
+    };
+    const TCase Cases[] = {{1, "BLIND_BLACK"}, {2, "BLIND_GREEN"}, {3, "BLIND_OLIVE"},
+                           {4, "BLIND_WOOD"},  {0, "BLIND"},       {7, "BLIND"},
+                           {-1, "BLIND"}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Colour);
+        W->SetLCDColor(C.Colour);
+        EXPECT_EQ(W->LCDColor, C.Colour);
+        EXPECT_EQ(W->picBlind->Image(), Resource(C.Resource));
+    }
+    // The same number again loads nothing.
+    W->picBlind = SolidPicture(403, 297, Blind);
+    W->SetLCDColor(-1);
+    EXPECT_EQ(W->picBlind->Pixels(0, 0), Blind);
+
+    W->FreePictures();
+    for (const auto& [Field, Name] : Fields)
+        EXPECT_EQ(*Field, nullptr) << Name;
+}
+
+TEST_F(Display, TheStoredColourIsLoadedWithTheSettings)
+{
+    struct TCase
+    {
+        const char* Stored;
+        int32_t Colour;
+        const char* Resource;
+    };
+    const TCase Cases[] = {
+        {"00000002", 2, "BLIND_GREEN"}, {"00000007", 7, "BLIND"}, {"00000000", 0, "BLIND"}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Stored);
+        Registry.Write(ProvisionedValues(1) + "\"LCDColor\"=dword:" + C.Stored + "\r\n");
+        auto Other = TfmMainBlack::New();
+        EXPECT_EQ(Other->LCDColor, C.Colour);
+        EXPECT_EQ(Other->picBlind->Image(), Resource(C.Resource));
+    }
+}
+
+} // namespace
