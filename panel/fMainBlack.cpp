@@ -127,6 +127,7 @@ void TfmMainBlack::BindEvents()
         btnDownmousedown(S, B, Sh, X, Y);
     };
     btnExit->OnClick = [this](TObject* Sender) { acExitExecute(Sender); };
+    btnSetup->OnClick = [this](TObject* Sender) { acSetupExecute(Sender); };
     lblUser->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
         lblUserMouseDown(S, B, Sh, X, Y);
     };

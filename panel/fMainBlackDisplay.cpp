@@ -4,7 +4,13 @@
 
 void TfmMainBlack::LoadPictures() {}
 void TfmMainBlack::FreePictures() {}
-void TfmMainBlack::SetLCDColor(int32_t) {}
+void TfmMainBlack::SetLCDColor(int32_t Value)
+{
+    // The background of the new colour comes with the display's pictures.
+    if (Value == LCDColor)
+        return;
+    LCDColor = Value;
+}
 void TfmMainBlack::DrawStep(int, int, const std::string&) {}
 
 void TfmMainBlack::UpdateDisplay()
