@@ -121,7 +121,8 @@ struct TForm::TImpl
     QRegion Invalid;
     std::unique_ptr<TCanvas> Canvas;
     bool Painting = false;
-    // The loop of a modal showing while it runs.
+    // While the form shows modally; the loop of that showing while it runs.
+    bool Modal = false;
     QEventLoop* ModalLoop = nullptr;
 };
 
@@ -199,7 +200,7 @@ protected:
         if (FImpl.Form.OnClose)
             FImpl.Form.OnClose(&FImpl.Form);
         E->accept();
-        if (FImpl.ModalLoop != nullptr && FImpl.Form.FModalResult == mrNone)
+        if (FImpl.Modal && FImpl.Form.FModalResult == mrNone)
             FImpl.Form.FModalResult = mrCancel;
     }
 
@@ -471,6 +472,7 @@ TModalResult TForm::ShowModal()
         return mrNone;
     QWidget& W = *FImpl->Widget;
     FModalResult = mrNone;
+    FImpl->Modal = true;
     W.setWindowModality(Qt::ApplicationModal);
     SetVisible(true);
     W.activateWindow();
@@ -491,6 +493,7 @@ TModalResult TForm::ShowModal()
     }
     W.hide();
     W.setWindowModality(Qt::NonModal);
+    FImpl->Modal = false;
     return FModalResult;
 }
 
