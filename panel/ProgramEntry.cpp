@@ -1,11 +1,13 @@
 #include "panel/ProgramEntry.h"
 
 #include "panel/CheckPrevious.h"
+#include "panel/fOptions.h"
 #include "platform/Application.h"
 #include "platform/WindowSystem.h"
 
 #include <exception>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -31,6 +33,10 @@ int ProgramEntry(int Argc, char** Argv, const TProgram& Program)
         App.LoadIcon({"MAINICON_16", "MAINICON_32", "MAINICON_48", "MAINICON_256"});
 
         auto Window = Program.CreateMainWindow();
+        // The one options dialog, made after the main window; it stays
+        // hidden until the setup action shows it.
+        auto Options = std::make_unique<TfmOptions>();
+        Window->fmOptions = Options.get();
         Window->OnClose = [](TObject*) {
             if (TApplication* A = Application())
                 A->Terminate();

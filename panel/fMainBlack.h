@@ -61,6 +61,7 @@ inline constexpr int DisplayLeft = 82;
 inline constexpr int DisplayTop = 69;
 
 class TfmMainBlack;
+class TfmOptions;
 class TRegistry;
 
 // Texts of the check list and of the display, shared by every window.
@@ -269,6 +270,11 @@ public:
     void acExitExecute(TObject* Sender);
     // Runs the options dialog; what the user confirms there takes effect.
     void acSetupExecute(TObject* Sender);
+    // "v" major "." minor of the program's version; empty when it has none.
+    std::string GetProgramVersion() const;
+    // The options dialog that the program made after this window; the
+    // window only uses it. Without one the setup action does nothing.
+    TfmOptions* fmOptions = nullptr;
     void pmCloseClick(TObject* Sender);
     void pmRestoreClick(TObject* Sender);
     void lblLinkClick(TObject* Sender);

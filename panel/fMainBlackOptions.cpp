@@ -2,4 +2,61 @@
 
 #include "panel/fMainBlack.h"
 
-void TfmMainBlack::acSetupExecute(TObject*) {}
+#include "panel/fOptions.h"
+#include "platform/Version.h"
+
+void TfmMainBlack::acSetupExecute(TObject*)
+{
+    if (fmOptions == nullptr)
+        return;
+    TfmOptions& Dialog = *fmOptions;
+    // The tray menu stays usable while the dialog is open; asking again
+    // brings the open dialog forward instead of opening it a second time.
+    if (Dialog.Visible()) {
+        Dialog.BringToFront();
+        return;
+    }
+
+    Dialog.EthernetAdapterID = EthernetAdapterID;
+    Dialog.UserName = UserName;
+    Dialog.Nad = Nad;
+    Dialog.RoomIndex = RoomIndex;
+    Dialog.LightCount = LightCount;
+    Dialog.PresenceTime = PresenceTime;
+    Dialog.MaxFanTime = MaxFanTime;
+    Dialog.FanSpeedLimit = FanSpeedLimit;
+    Dialog.BioOffsetEnable = BioOffsetEnable;
+    Dialog.AlwaysOnTop = AlwaysOnTop;
+    Dialog.LCDColor = LCDColor;
+    Dialog.ProgramVersion = GetProgramVersion();
+
+    // Polling and refreshes go on while the dialog is open; they change this
+    // window's fields, not the dialog's copies.
+    if (Dialog.ShowModal() != mrOk)
+        return;
+
+    // A new adapter sends the walk back to its start before the test for
+    // polling below, so that nothing is written on the old link.
+    SetEthernetAdapterID(Dialog.EthernetAdapterID);
+    // Shown only: the window gets its own values back.
+    SetUserName(Dialog.UserName);
+    Nad = Dialog.Nad;
+    RoomIndex = Dialog.RoomIndex;
+    SetLightCount(Dialog.LightCount);
+    PresenceTime = Dialog.PresenceTime;
+    MaxFanTime = Dialog.MaxFanTime;
+    FanSpeedLimit = Dialog.FanSpeedLimit;
+    BioOffsetEnable = Dialog.BioOffsetEnable;
+    SetAlwaysOnTop(Dialog.AlwaysOnTop);
+    SetLCDColor(Dialog.LCDColor);
+    SaveSettings();
+    // The next step writes the room parameters where the controller's
+    // differ, and no refresh takes the controller's back before then.
+    if (State == 10)
+        State = 9;
+}
+
+std::string TfmMainBlack::GetProgramVersion() const
+{
+    return VersionCaption(ProgramFileVersion());
+}

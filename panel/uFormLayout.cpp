@@ -1,5 +1,6 @@
 #include "panel/uFormLayout.h"
 
+#include "panel/uFormLayoutControls.h"
 #include "panel/vylPNGButton.h"
 #include "platform/Timers.h"
 
@@ -247,6 +248,8 @@ void ApplyFormProperties(const TLayout& Layout, const TLayoutComponent& Item, TF
                 Form.SetBorderStyle(bsNone);
             else if (W == "bsSizeable")
                 Form.SetBorderStyle(bsSizeable);
+            else if (W == "bsDialog")
+                Form.SetBorderStyle(bsDialog);
             else
                 Layout.Fail(Item, "unknown border style " + W);
         } else if (P.Name == "Color") {
@@ -260,8 +263,21 @@ void ApplyFormProperties(const TLayout& Layout, const TLayoutComponent& Item, TF
             const std::string& W = Layout.Word(Item, P);
             if (W == "poDesigned")
                 Designed = true;
+            else if (W == "poMainFormCenter")
+                Form.SetPosition(poMainFormCenter);
+            else if (W == "poScreenCenter")
+                Form.SetPosition(poScreenCenter);
             else if (W != "poDefault")
                 Layout.Fail(Item, "unknown position " + W);
+        } else if (P.Name == "Font.Name") {
+            // The font of the window's windowed controls.
+            TFont F = Form.Font();
+            F.SetName(Layout.Text(Item, P));
+            Form.SetFont(F);
+        } else if (P.Name == "Font.Height") {
+            TFont F = Form.Font();
+            F.SetHeight(Layout.Integer(Item, P));
+            Form.SetFont(F);
         } else
             Layout.Fail(Item, "the window has no property " + P.Name);
     }
@@ -279,6 +295,7 @@ void ApplyLayout(const TLayout& Layout, TForm& Form, const std::vector<TLayoutTi
     ApplyFormProperties(Layout, Items.front(), Form);
 
     Form.BeginLoading();
+    TWinControlLoader WinControls(Layout, Form);
     for (size_t I = 1; I < Items.size(); ++I) {
         const TLayoutComponent& Item = Items[I];
         if (Item.ClassName == "TTimer") {
@@ -318,10 +335,13 @@ void ApplyLayout(const TLayout& Layout, TForm& Form, const std::vector<TLayoutTi
                 if (!ApplyButtonProperty(Layout, Item, P, *C))
                     Layout.Fail(Item, "TvylPNGButton has no property " + P.Name);
             Control = C;
+        } else if (WinControls.Create(Item)) {
+            continue;
         } else {
             Layout.Fail(Item, "unknown class " + Item.ClassName);
         }
         Control->SetName(Item.Name);
     }
+    WinControls.Finish();
     Form.EndLoading();
 }

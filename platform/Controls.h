@@ -46,7 +46,10 @@ enum TCursor : uint8_t
 enum TAlign : uint8_t
 {
     alNone,
-    alClient
+    alClient,
+    // Windowed controls only (WinControls.h).
+    alTop,
+    alBottom
 };
 
 enum TAlignment : uint8_t

@@ -1,9 +1,14 @@
 #include "platform/Forms.h"
 
+#include "platform/Application.h"
 #include "platform/FormMessages.h"
+#include "platform/QtKeys.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QEventLoop>
+#include <QFont>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
@@ -13,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
+#include <QScreen>
 #include <QToolTip>
 #include <QWidget>
 #include <QWindow>
@@ -52,77 +58,6 @@ std::optional<TMouseButton> ToButton(Qt::MouseButton B)
         return mbMiddle;
     default:
         return std::nullopt;
-    }
-}
-
-TShiftState ToShift(Qt::KeyboardModifiers M, Qt::MouseButtons B = Qt::NoButton)
-{
-    TShiftState S = 0;
-    if (M & Qt::ShiftModifier)
-        S |= ssShift;
-    if (M & Qt::ControlModifier)
-        S |= ssCtrl;
-    if (M & Qt::AltModifier)
-        S |= ssAlt;
-    if (B & Qt::LeftButton)
-        S |= ssLeft;
-    if (B & Qt::RightButton)
-        S |= ssRight;
-    if (B & Qt::MiddleButton)
-        S |= ssMiddle;
-    return S;
-}
-
-// The virtual-key code of a key; 0 for keys that have none here.
-uint16_t ToVirtualKey(int Key)
-{
-    if (Key >= Qt::Key_A && Key <= Qt::Key_Z)
-        return static_cast<uint16_t>('A' + (Key - Qt::Key_A));
-    if (Key >= Qt::Key_0 && Key <= Qt::Key_9)
-        return static_cast<uint16_t>('0' + (Key - Qt::Key_0));
-    if (Key >= Qt::Key_F1 && Key <= Qt::Key_F12)
-        return static_cast<uint16_t>(VK_F1 + (Key - Qt::Key_F1));
-    switch (Key) {
-    case Qt::Key_Backspace:
-        return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_Shift:
-        return VK_SHIFT;
-    case Qt::Key_Control:
-        return VK_CONTROL;
-    case Qt::Key_Alt:
-        return VK_MENU;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
-    default:
-        return 0;
     }
 }
 
@@ -197,6 +132,9 @@ struct TForm::TImpl
     // A blit shows the surface as it stands: what the canvas drew must not be
     // composed away before it has been on the screen.
     bool Presenting = false;
+    // While the form shows modally; the loop of that showing while it runs.
+    bool Modal = false;
+    QEventLoop* ModalLoop = nullptr;
 };
 
 class TForm::TImpl::TWidget : public QWidget
@@ -241,22 +179,30 @@ protected:
     {
         if (const auto B = ToButton(E->button())) {
             const QPoint P = E->position().toPoint();
-            FImpl.Form.DispatchMouseUp(*B, ToShift(E->modifiers(), E->buttons()), P.x(), P.y());
+            FImpl.Form.DispatchMouseUp(*B, ShiftStateOf(E->modifiers(), E->buttons()), P.x(),
+                                       P.y());
         }
     }
 
     void mouseMoveEvent(QMouseEvent* E) override
     {
         const QPoint P = E->position().toPoint();
-        FImpl.Form.DispatchMouseMove(ToShift(E->modifiers(), E->buttons()), P.x(), P.y());
+        FImpl.Form.DispatchMouseMove(ShiftStateOf(E->modifiers(), E->buttons()), P.x(), P.y());
     }
 
     void leaveEvent(QEvent*) override { FImpl.Form.DispatchMouseExit(); }
 
     void keyPressEvent(QKeyEvent* E) override
     {
-        if (const uint16_t Key = ToVirtualKey(E->key()))
-            FImpl.Form.DispatchKeyDown(Key, ToShift(E->modifiers()));
+        const uint16_t Key = VirtualKeyOf(E->key());
+        const TShiftState Shift = ShiftStateOf(E->modifiers());
+        // A dialog key that a windowed control left over, or one pressed
+        // where no control has the focus.
+        if ((Key == VK_RETURN || Key == VK_ESCAPE) && (Shift & (ssCtrl | ssAlt)) == 0 &&
+            FImpl.Form.DispatchDialogKey(Key))
+            return;
+        if (Key != 0)
+            FImpl.Form.DispatchKeyDown(Key, Shift);
         else
             QWidget::keyPressEvent(E);
     }
@@ -266,6 +212,14 @@ protected:
         if (FImpl.Form.OnClose)
             FImpl.Form.OnClose(&FImpl.Form);
         E->accept();
+        if (FImpl.Modal && FImpl.Form.FModalResult == mrNone)
+            FImpl.Form.FModalResult = mrCancel;
+    }
+
+    void hideEvent(QHideEvent*) override
+    {
+        if (FImpl.ModalLoop != nullptr)
+            FImpl.ModalLoop->quit();
     }
 
     bool event(QEvent* E) override
@@ -290,8 +244,8 @@ private:
     {
         if (const auto B = ToButton(E->button())) {
             const QPoint P = E->position().toPoint();
-            FImpl.Form.DispatchMouseDown(*B, ToShift(E->modifiers(), E->buttons()) | Extra, P.x(),
-                                         P.y());
+            FImpl.Form.DispatchMouseDown(*B, ShiftStateOf(E->modifiers(), E->buttons()) | Extra,
+                                         P.x(), P.y());
         }
     }
 
@@ -356,6 +310,9 @@ Qt::WindowFlags TForm::TImpl::Flags() const
     Qt::WindowFlags F = Qt::Window;
     if (Form.FBorderStyle == bsNone)
         F |= Qt::FramelessWindowHint;
+    if (Form.FBorderStyle == bsDialog)
+        F = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+            Qt::WindowCloseButtonHint;
     if (Form.FStayOnTop)
         F |= Qt::WindowStaysOnTopHint;
     return F;
@@ -378,8 +335,42 @@ void TForm::TImpl::ApplyFlags()
 
 // ---- TForm ----
 
+namespace {
+
+// Without an application object (or before it has one), the main form is the
+// first form made while no other is alive.
+TForm* TheMainForm = nullptr;
+int LiveForms = 0;
+
+TModalAnswer& NextModalAnswer()
+{
+    static TModalAnswer Answer;
+    return Answer;
+}
+
+// The desktop fonts that layouts name, as the fonts of this desktop with the
+// same measures.
+void SubstituteFonts()
+{
+    static const bool Done = [] {
+        QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arial", "DejaVu Sans"});
+        QFont::insertSubstitutions("MS Shell Dlg", {"Liberation Sans", "Arial", "DejaVu Sans"});
+        return true;
+    }();
+    (void)Done;
+}
+
+} // namespace
+
+void SetNextModalAnswer(TModalAnswer Answer)
+{
+    NextModalAnswer() = std::move(Answer);
+}
+
 TForm::TForm() : FImpl(std::make_unique<TImpl>(*this))
 {
+    if (LiveForms++ == 0)
+        TheMainForm = this;
     FImpl->ApplyFlags();
     FImpl->Widget->resize(320, 240);
 }
@@ -387,8 +378,15 @@ TForm::TForm() : FImpl(std::make_unique<TImpl>(*this))
 TForm::~TForm()
 {
     FormDestroyed(*this);
-    // Controls go first, highest first, while the window they refer to
-    // still exists.
+    FDestroying = true;
+    --LiveForms;
+    if (TheMainForm == this)
+        TheMainForm = nullptr;
+    // Windowed controls go highest first, so that every one goes before the
+    // parent it was made in; then the windowless ones, while the window
+    // they refer to still exists.
+    while (!FWinControls.empty())
+        FWinControls.pop_back();
     while (!FControls.empty())
         FControls.pop_back();
     FCaptureControl = nullptr;
@@ -404,6 +402,161 @@ void TForm::InsertControl(std::unique_ptr<TControl> Control)
     if (C->Align() == alClient)
         C->SetBounds(0, 0, Width(), Height());
     C->Invalidate();
+}
+
+void TForm::InsertWinControl(std::unique_ptr<TWinControl> Control)
+{
+    // The form's keys belong to its controls from now on; the form's own
+    // window takes the focus only where it has none.
+    FImpl->Widget->setFocusPolicy(Qt::NoFocus);
+    FWinControls.push_back(std::move(Control));
+    WinControlTabOrderChanged();
+}
+
+void TForm::WinControlDestroying(TWinControl*) {}
+
+TWinControl* TForm::WinControls(int Index) const
+{
+    if (Index < 0 || Index >= WinControlCount())
+        return nullptr;
+    return FWinControls[static_cast<size_t>(Index)].get();
+}
+
+TWinControl* TForm::FindWinControl(const std::string& Name) const
+{
+    for (const auto& C : FWinControls)
+        if (C->Name() == Name)
+            return C.get();
+    return nullptr;
+}
+
+TWinControl* TForm::ActiveControl() const
+{
+    for (const auto& C : FWinControls)
+        if (C->Focused())
+            return C.get();
+    return nullptr;
+}
+
+std::vector<TWinControl*> TForm::TabOrderList() const
+{
+    std::vector<TWinControl*> Result;
+    // Depth first: each parent's controls in tab order, a control's own
+    // controls right after it.
+    const auto Visit = [this, &Result](const auto& Self, const TWinControl* Parent) -> void {
+        std::vector<TWinControl*> Children;
+        for (const auto& C : FWinControls)
+            if (C->Parent() == Parent)
+                Children.push_back(C.get());
+        std::stable_sort(Children.begin(), Children.end(),
+                         [](const TWinControl* A, const TWinControl* B) {
+                             return A->TabOrder() < B->TabOrder();
+                         });
+        for (TWinControl* C : Children) {
+            if (C->TakesFocus() && C->TabStop())
+                Result.push_back(C);
+            Self(Self, C);
+        }
+    };
+    Visit(Visit, nullptr);
+    return Result;
+}
+
+void TForm::WinControlTabOrderChanged()
+{
+    const std::vector<TWinControl*> Order = TabOrderList();
+    for (size_t I = 1; I < Order.size(); ++I)
+        QWidget::setTabOrder(Order[I - 1]->Widget(), Order[I]->Widget());
+}
+
+bool TForm::DispatchDialogKey(uint16_t Key)
+{
+    for (size_t I = 0; I < FWinControls.size(); ++I)
+        if (FWinControls[I]->DialogKey(Key))
+            return true;
+    return false;
+}
+
+void TForm::SetModalResult(TModalResult Value)
+{
+    FModalResult = Value;
+    if (Value != mrNone && FImpl->ModalLoop != nullptr)
+        FImpl->ModalLoop->quit();
+}
+
+TModalResult TForm::ShowModal()
+{
+    if (Visible())
+        return mrNone;
+    QWidget& W = *FImpl->Widget;
+    FModalResult = mrNone;
+    FImpl->Modal = true;
+    W.setWindowModality(Qt::ApplicationModal);
+    SetVisible(true);
+    W.activateWindow();
+    if (TModalAnswer Answer = std::exchange(NextModalAnswer(), nullptr)) {
+        // The window system's word that the form is active comes as an
+        // event; the answer's keys need the focus that it brings.
+        QCoreApplication::processEvents();
+        Answer(*this);
+        if (FModalResult == mrNone)
+            FModalResult = mrCancel;
+    } else if (FModalResult == mrNone && W.isVisible()) {
+        QEventLoop Loop;
+        FImpl->ModalLoop = &Loop;
+        Loop.exec(QEventLoop::DialogExec);
+        FImpl->ModalLoop = nullptr;
+        if (FModalResult == mrNone)
+            FModalResult = mrCancel;
+    }
+    W.hide();
+    W.setWindowModality(Qt::NonModal);
+    FImpl->Modal = false;
+    return FModalResult;
+}
+
+void TForm::SetFont(const TFont& Value)
+{
+    FFont = Value;
+    SubstituteFonts();
+    QFont F(QString::fromStdString(Value.Name()));
+    // A negative height is the characters' height in pixels, a positive one
+    // that of the whole cell; here both are taken as the pixel size.
+    F.setPixelSize(std::max(1, std::abs(Value.Height())));
+    F.setBold((Value.Style() & fsBold) != 0);
+    F.setItalic((Value.Style() & fsItalic) != 0);
+    F.setUnderline((Value.Style() & fsUnderline) != 0);
+    F.setStrikeOut((Value.Style() & fsStrikeOut) != 0);
+    // The dialogs' old bitmap font is a little narrower than the faces that
+    // stand in for it here; at this width a text fits the box designed for
+    // it.
+    if (Value.Name() == "MS Sans Serif")
+        F.setStretch(94);
+    FImpl->Widget->setFont(F);
+}
+
+void TForm::PlaceForShowing()
+{
+    QWidget& W = *FImpl->Widget;
+    if (FBorderStyle == bsDialog)
+        W.setFixedSize(W.size());
+    if (FPosition != poScreenCenter && FPosition != poMainFormCenter)
+        return;
+    // The form's client area is centred on that of the main form, or on the
+    // screen; the window system adds the frame around it.
+    QRect Area;
+    TForm* Main = Application() != nullptr && Application()->MainForm() != nullptr
+                      ? Application()->MainForm()
+                      : TheMainForm;
+    if (FPosition == poMainFormCenter && Main != nullptr && Main != this)
+        Area = Main->FImpl->Widget->geometry();
+    else if (const QScreen* S = W.screen())
+        Area = S->availableGeometry();
+    if (Area.isEmpty())
+        return;
+    W.setGeometry(QRect(QPoint(Area.x() + (Area.width() - W.width()) / 2,
+                               Area.y() + (Area.height() - W.height()) / 2),
+                        W.size()));
 }
 
 void TForm::ControlDestroying(TControl* Control)
@@ -502,6 +655,9 @@ void TForm::RealignControls()
     for (const auto& C : FControls)
         if (C->Align() == alClient)
             C->SetBounds(0, 0, Width(), Height());
+    for (const auto& C : FWinControls)
+        if (C->Parent() == nullptr)
+            C->Realign();
 }
 
 bool TForm::Visible() const
@@ -511,7 +667,21 @@ bool TForm::Visible() const
 
 void TForm::SetVisible(bool Value)
 {
-    FImpl->Widget->setVisible(Value);
+    QWidget& W = *FImpl->Widget;
+    if (!Value || W.isVisible()) {
+        W.setVisible(Value);
+        return;
+    }
+    if (OnShow)
+        OnShow(this);
+    PlaceForShowing();
+    W.setVisible(true);
+    if (ActiveControl() == nullptr && W.focusWidget() == nullptr)
+        for (TWinControl* C : TabOrderList())
+            if (C->CanFocus()) {
+                C->Widget()->setFocus(Qt::TabFocusReason);
+                break;
+            }
 }
 
 void TForm::Close()

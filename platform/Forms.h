@@ -4,6 +4,7 @@
 #include "platform/Events.h"
 #include "platform/Graphics.h"
 #include "platform/InstanceMapping.h"
+#include "platform/WinControls.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,8 +59,33 @@ inline constexpr uint32_t WM_USER = 0x0400;
 enum TFormBorderStyle : uint8_t
 {
     bsNone,
-    bsSizeable
+    bsSizeable,
+    // A dialog's frame: fixed size, a title and the close box only.
+    bsDialog
 };
+
+// Where a form places itself each time it shows.
+enum TPosition : uint8_t
+{
+    // Where it was put.
+    poDesigned,
+    // Where the window system puts it the first time.
+    poDefault,
+    poScreenCenter,
+    // Centred on the program's main form (the screen when it is the main
+    // form itself).
+    poMainFormCenter
+};
+
+class TForm;
+
+// What answers the next modal showing of a form in place of a person; a
+// test sets it. The next ShowModal, once its form shows, calls it with the
+// form instead of waiting: whatever it does to the form (keys, clicks,
+// ModalResult) is the answer, and a form that it leaves open is cancelled.
+// It answers one showing.
+using TModalAnswer = std::function<void(TForm& Form)>;
+void SetNextModalAnswer(TModalAnswer Answer);
 
 // A top-level window that owns windowless controls in stacking order, lowest
 // first, paints them in that order and hands them the mouse:
@@ -76,6 +102,15 @@ enum TFormBorderStyle : uint8_t
 //   of a double-click carries ssDouble and leads to no Click).
 // Keys reach KeyDown and OnKeyDown with virtual-key codes; a held key
 // repeats its key downs.
+//
+// It also holds windowed controls (WinControls.h), which lie above the
+// windowless ones and take the keyboard: Enter and Esc go to them as dialog
+// keys first (the default and the cancel button), and keys that they leave
+// reach the form's KeyDown. The form's Font is theirs unless they have their
+// own.
+//
+// The program's main form is the application's; without an application
+// object, the first form made while no other is alive.
 //
 // The window is double-buffered: what it shows is a surface composed from
 // the form colour and the controls. Canvas draws straight onto that surface
@@ -110,6 +145,39 @@ public:
     void SetCaptureControl(TControl* Control);
     TControl* MouseControl() const { return FMouseControl; }
 
+    // Creates a windowed control in AParent, null for the form itself, above
+    // all others; the form owns it. A parent is made before its controls.
+    template <class T, class... TArgs> T* CreateWinControl(TWinControl* AParent, TArgs&&... Args)
+    {
+        auto Control = std::make_unique<T>(this, AParent, std::forward<TArgs>(Args)...);
+        T* Result = Control.get();
+        InsertWinControl(std::move(Control));
+        return Result;
+    }
+    int WinControlCount() const { return static_cast<int>(FWinControls.size()); }
+    TWinControl* WinControls(int Index) const;
+    // Null when no windowed control has the name.
+    TWinControl* FindWinControl(const std::string& Name) const;
+    // The windowed control with the focus; null when none has it.
+    TWinControl* ActiveControl() const;
+    // The windowed controls that Tab visits, in its order.
+    std::vector<TWinControl*> TabOrderList() const;
+    // Offers Enter or Esc to the windowed controls; true when one took it.
+    bool DispatchDialogKey(uint16_t Key);
+
+    // Shows the form as a modal dialog: the program's other windows take no
+    // input until it closes, while timers and painting go on. It closes when
+    // ModalResult becomes other than mrNone, and with mrCancel when it is
+    // closed or hidden otherwise; the answer is that result. A form that is
+    // already showing is not shown again: the answer is mrNone.
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value);
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition Value) { FPosition = Value; }
+    const TFont& Font() const { return FFont; }
+    void SetFont(const TFont& Value);
+
     // Loading a layout: controls see Loading() until EndLoading, which then
     // runs every control's Loaded, lowest first.
     void BeginLoading() { FLoading = true; }
@@ -128,6 +196,9 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
 
     bool Visible() const;
+    // Showing raises OnShow first, then places the form by its Position and
+    // gives the focus to the first tab stop when no control of the form has
+    // it.
     void SetVisible(bool Value);
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
@@ -205,6 +276,7 @@ public:
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
+    TNotifyEvent OnShow;
     TNotifyEvent OnClose;
     TKeyEvent OnKeyDown;
 
@@ -225,16 +297,22 @@ protected:
 
 private:
     friend class TControl;
+    friend class TWinControl;
     struct TImpl;
 
     void InsertControl(std::unique_ptr<TControl> Control);
     void ControlDestroying(TControl* Control);
+    void InsertWinControl(std::unique_ptr<TWinControl> Control);
+    void WinControlDestroying(TWinControl* Control);
+    void WinControlTabOrderChanged();
+    void PlaceForShowing();
     void RealignControls();
     void SetMouseControl(TControl* Control);
     void UpdateCursor();
 
     std::unique_ptr<TImpl> FImpl;
     std::vector<std::unique_ptr<TControl>> FControls;
+    std::vector<std::unique_ptr<TWinControl>> FWinControls;
     TControl* FCaptureControl = nullptr;
     TControl* FMouseControl = nullptr;
     bool FLoading = false;
@@ -245,6 +323,10 @@ private:
     bool FStayOnTop = false;
     std::vector<TRect> FRegion;
     std::map<uint32_t, std::function<void(TMessage&)>> FMessageHandlers;
+    TModalResult FModalResult = mrNone;
+    TPosition FPosition = poDefault;
+    TFont FFont;
+    bool FDestroying = false;
 };
 
 // Posts a message: the window's WndProc runs once the message loop handles

@@ -64,7 +64,7 @@ TEST(FormLayout, TheWindowRefusesALayoutThatDoesNotFitIt)
         {Replace(Black, DownLine, ""), "needs the component btnDown"},
         {Replace(Black, DownLine, "btnDown TLabel Left=490 Top=128\n"),
          "needs the component btnDown"},
-        {Replace(Black, "btnDown TvylPNGButton", "btnDown TButton"), "unknown class TButton"},
+        {Replace(Black, "btnDown TvylPNGButton", "btnDown TBevel"), "unknown class TBevel"},
         {Replace(Black, "Left=490 Top=128", "Left=490 Top=128 Colour=clRed"),
          "has no property Colour"},
         {Replace(Black, "Top=128", "Top=12.8"), "no whole number"},
@@ -74,7 +74,7 @@ TEST(FormLayout, TheWindowRefusesALayoutThatDoesNotFitIt)
         {Black + "timOther TTimer Interval=5\n", "has no timer timOther"},
         {Replace(Black, "Interval=100 Enabled=false", "Interval=100 Enabled=0"),
          "neither true nor false"},
-        {Replace(Black, "BorderStyle=bsNone", "BorderStyle=bsDialog"), "unknown border style"},
+        {Replace(Black, "BorderStyle=bsNone", "BorderStyle=bsToolWindow"), "unknown border style"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Says);

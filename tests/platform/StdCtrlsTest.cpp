@@ -1,0 +1,435 @@
+// The windowed controls of a dialog: the dialog keys and the modal result,
+// the tab order, accelerators, the way keys reach a control's handlers, the
+// up-down attached to an edit and the combo box's choice.
+
+#include "platform/StdCtrls.h"
+#include "platform/ComCtrls.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+
+#include "KeyEvents.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A small dialog: an edit with its label, a check box, and OK and Cancel on
+// a panel along the bottom.
+class TTestDialog : public TForm
+{
+public:
+    TTestDialog()
+    {
+        SetBorderStyle(bsDialog);
+        SetBounds(0, 0, 300, 160);
+        Label = CreateWinControl<TStaticText>(nullptr);
+        Label->SetBounds(10, 14, 60, 16);
+        Label->SetCaption("&Name:");
+        Edit = CreateWinControl<TEdit>(nullptr);
+        Edit->SetBounds(80, 10, 120, 21);
+        Label->SetFocusControl(Edit);
+        Check = CreateWinControl<TCheckBox>(nullptr);
+        Check->SetBounds(80, 40, 120, 17);
+        Check->SetCaption("&Bold");
+        Panel = CreateWinControl<TPanel>(nullptr);
+        Panel->SetHeight(40);
+        Panel->SetAlign(alBottom);
+        OK = CreateWinControl<TButton>(Panel);
+        OK->SetBounds(130, 8, 75, 25);
+        OK->SetCaption("&OK");
+        OK->SetDefault(true);
+        OK->SetModalResult(mrOk);
+        Cancel = CreateWinControl<TButton>(Panel);
+        Cancel->SetBounds(215, 8, 75, 25);
+        Cancel->SetCaption("&Cancel");
+        Cancel->SetCancel(true);
+        Cancel->SetModalResult(mrCancel);
+        OK->OnClick = [this](TObject*) { Log.push_back("OK.Click"); };
+        Cancel->OnClick = [this](TObject*) { Log.push_back("Cancel.Click"); };
+    }
+
+    TStaticText* Label;
+    TEdit* Edit;
+    TCheckBox* Check;
+    TPanel* Panel;
+    TButton* OK;
+    TButton* Cancel;
+    std::vector<std::string> Log;
+};
+
+TEST(StdCtrls, ADialogClosesWithTheResultOfHowItWasAnswered)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void(TTestDialog&)> Answer;
+        TModalResult Result;
+        std::vector<std::string> Log;
+    };
+    const std::vector<TCase> Cases = {
+        {"Enter in the edit clicks the default button",
+         [](TTestDialog& D) {
+             D.Edit->SetFocus();
+             PressKey(D.Widget(), Qt::Key_Return);
+         },
+         mrOk,
+         {"OK.Click"}},
+        {"Enter on a button clicks that button",
+         [](TTestDialog& D) {
+             D.Cancel->SetFocus();
+             PressKey(D.Widget(), Qt::Key_Return);
+         },
+         mrCancel,
+         {"Cancel.Click"}},
+        {"Esc clicks the cancel button",
+         [](TTestDialog& D) {
+             D.Check->SetFocus();
+             PressKey(D.Widget(), Qt::Key_Escape);
+         },
+         mrCancel,
+         {"Cancel.Click"}},
+        {"Space on the focused OK",
+         [](TTestDialog& D) {
+             D.OK->SetFocus();
+             PressKey(D.Widget(), Qt::Key_Space);
+         },
+         mrOk,
+         {"OK.Click"}},
+        {"the accelerator of OK",
+         [](TTestDialog& D) {
+             PressKey(D.Widget(), Qt::Key_O, Qt::AltModifier);
+             // The button shows itself pressed for a moment before it clicks.
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !D.Log.empty(); }, 2000));
+         },
+         mrOk,
+         {"OK.Click"}},
+        {"the close box", [](TTestDialog& D) { D.Close(); }, mrCancel, {}},
+        {"no answer at all", [](TTestDialog&) {}, mrCancel, {}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TTestDialog D;
+        SetNextModalAnswer([&](TForm&) {
+            ASSERT_TRUE(D.Visible());
+            ASSERT_EQ(QApplication::activeWindow(), D.Widget());
+            C.Answer(D);
+        });
+        EXPECT_EQ(D.ShowModal(), C.Result);
+        EXPECT_EQ(D.Log, C.Log);
+        EXPECT_FALSE(D.Visible());
+    }
+}
+
+TEST(StdCtrls, ShowingGivesTheFocusToTheFirstTabStopAndRaisesOnShowFirst)
+{
+    TTestDialog D;
+    bool WasVisible = true;
+    D.OnShow = [&](TObject*) { WasVisible = D.Visible(); };
+    SetNextModalAnswer([&](TForm&) {
+        // The label comes first but takes no focus.
+        EXPECT_TRUE(D.Edit->Focused());
+        EXPECT_EQ(D.ActiveControl(), D.Edit);
+    });
+    D.ShowModal();
+    EXPECT_FALSE(WasVisible);
+    // A form that already shows is not made modal again.
+    D.Show();
+    EXPECT_EQ(D.ShowModal(), mrNone);
+}
+
+TEST(StdCtrls, TabGoesByTabOrderThroughEveryParentAtItsPlace)
+{
+    TForm F;
+    F.SetBounds(0, 0, 300, 200);
+    auto* Last = F.CreateWinControl<TEdit>(nullptr);
+    auto* Box = F.CreateWinControl<TGroupBox>(nullptr);
+    Box->SetBounds(0, 40, 300, 100);
+    auto* InBoxSecond = F.CreateWinControl<TEdit>(Box);
+    auto* InBoxFirst = F.CreateWinControl<TCheckBox>(Box);
+    auto* Skipped = F.CreateWinControl<TEdit>(Box);
+    auto* First = F.CreateWinControl<TButton>(nullptr);
+    auto* UpDown = F.CreateWinControl<TUpDown>(Box);
+    Last->SetTabOrder(2);
+    Box->SetTabOrder(1);
+    First->SetTabOrder(0);
+    InBoxSecond->SetTabOrder(1);
+    InBoxFirst->SetTabOrder(0);
+    Skipped->SetTabOrder(2);
+    Skipped->SetTabStop(false);
+    UpDown->SetTabOrder(3);
+
+    const std::vector<TWinControl*> Expected = {First, InBoxFirst, InBoxSecond, Last};
+    EXPECT_EQ(F.TabOrderList(), Expected);
+
+    F.Show();
+    ASSERT_TRUE(Activate(F.Widget()));
+    EXPECT_TRUE(First->Focused());
+    for (size_t I = 1; I < Expected.size(); ++I) {
+        PressKey(F.Widget(), Qt::Key_Tab);
+        EXPECT_TRUE(Expected[I]->Focused()) << I;
+    }
+    PressKey(F.Widget(), Qt::Key_Tab);
+    EXPECT_TRUE(First->Focused());
+}
+
+TEST(StdCtrls, AcceleratorsFocusALabelsControlAndClickButtonsAndCheckBoxes)
+{
+    TTestDialog D;
+    D.Show();
+    ASSERT_TRUE(Activate(D.Widget()));
+    D.Check->SetFocus();
+    PressKey(D.Widget(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(D.Edit->Focused());
+    PressKey(D.Widget(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return D.Check->Checked(); }, 2000));
+    EXPECT_EQ(D.Label->Caption(), "&Name:");
+}
+
+// An edit whose handlers write down what reaches them and act as told.
+class TKeyEdit : public TForm
+{
+public:
+    TKeyEdit()
+    {
+        SetBounds(0, 0, 200, 80);
+        Edit = CreateWinControl<TEdit>(nullptr);
+        Edit->SetBounds(10, 10, 150, 21);
+        Edit->OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState Shift) {
+            // The modifier keys come as keys of their own; not written down.
+            if (Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU)
+                return;
+            Log.push_back("down " + std::to_string(Key) + (Shift & ssCtrl ? "+ctrl" : "") +
+                          (Shift & ssShift ? "+shift" : ""));
+            if (Key == RefuseKey)
+                Key = 0;
+        };
+        Edit->OnKeyPress = [this](TObject*, char& Key) {
+            Log.push_back("press " + std::to_string(static_cast<unsigned char>(Key)));
+            if (Key == RefuseChar)
+                Key = 0;
+            else if (Key >= 'a' && Key <= 'z')
+                Key = static_cast<char>(Key - 'a' + 'A');
+        };
+    }
+
+    TEdit* Edit;
+    std::vector<std::string> Log;
+    uint16_t RefuseKey = 0xFFFF;
+    char RefuseChar = '\xFF';
+};
+
+TEST(StdCtrls, KeysReachTheEditsHandlersBeforeTheEditActs)
+{
+    struct TCase
+    {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        uint16_t RefuseKey;
+        char RefuseChar;
+        const char* Text;
+        std::vector<std::string> Log;
+    };
+    // Each starts from "ab|c" with the caret before "c".
+    const std::vector<TCase> Cases = {
+        {"a letter, changed by the handler", Qt::Key_X, {}, 0, 0, "abXc", {"down 88", "press 120"}},
+        {"a refused character", Qt::Key_X, {}, 0, 'x', "abc", {"down 88", "press 120"}},
+        {"a refused key down still types", Qt::Key_X, {}, 'X', 0, "abXc", {"down 88", "press 120"}},
+        {"Backspace", Qt::Key_Backspace, {}, 0, 0, "ac", {"down 8", "press 8"}},
+        {"Backspace refused as a character",
+         Qt::Key_Backspace,
+         {},
+         0,
+         '\b',
+         "abc",
+         {"down 8", "press 8"}},
+        {"Delete has no character", Qt::Key_Delete, {}, 0, 0, "ab", {"down 46"}},
+        {"Delete refused at its key down", Qt::Key_Delete, {}, VK_DELETE, 0, "abc", {"down 46"}},
+        {"Ctrl+Delete removes one character",
+         Qt::Key_Delete,
+         Qt::ControlModifier,
+         0,
+         0,
+         "ab",
+         {"down 46+ctrl"}},
+        {"Ctrl+A is character 1",
+         Qt::Key_A,
+         Qt::ControlModifier,
+         0,
+         1,
+         "abc",
+         {"down 65+ctrl", "press 1"}},
+        {"Ctrl+Backspace is character 127",
+         Qt::Key_Backspace,
+         Qt::ControlModifier,
+         0,
+         '\x7F',
+         "abc",
+         {"down 8+ctrl", "press 127"}},
+        {"Alt makes no character", Qt::Key_5, Qt::AltModifier, 0, 0, "abc", {"down 53"}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TKeyEdit F;
+        F.RefuseKey = C.RefuseKey;
+        F.RefuseChar = C.RefuseChar;
+        F.Show();
+        ASSERT_TRUE(Activate(F.Widget()));
+        F.Edit->SetText("abc");
+        F.Edit->SetSelStart(2);
+        PressKey(F.Widget(), C.Key, C.Modifiers);
+        EXPECT_EQ(F.Edit->Text(), C.Text);
+        EXPECT_EQ(F.Log, C.Log);
+    }
+}
+
+TEST(StdCtrls, TheClipboardKeysOfTheEdit)
+{
+    TKeyEdit F;
+    F.Show();
+    ASSERT_TRUE(Activate(F.Widget()));
+    QApplication::clipboard()->setText("12");
+    F.Edit->SetText("abc");
+    F.Edit->SetSelStart(1);
+    F.Edit->SetSelLength(1);
+    EXPECT_EQ(F.Edit->SelText(), "b");
+    PressKey(F.Widget(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(F.Edit->Text(), "a12c");
+    F.Edit->SelectAll();
+    PressKey(F.Widget(), Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "a12c");
+    F.Edit->SetSelStart(1);
+    F.Edit->SetSelLength(2);
+    PressKey(F.Widget(), Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(F.Edit->Text(), "ac");
+    EXPECT_EQ(QApplication::clipboard()->text(), "12");
+}
+
+TEST(StdCtrls, FocusLeavesOneEditBeforeItEntersTheNext)
+{
+    TForm F;
+    F.SetBounds(0, 0, 200, 80);
+    auto* A = F.CreateWinControl<TEdit>(nullptr);
+    auto* B = F.CreateWinControl<TEdit>(nullptr);
+    B->SetTop(30);
+    std::vector<std::string> Log;
+    A->OnExit = [&](TObject*) { Log.push_back("A.Exit"); };
+    B->OnEnter = [&](TObject*) { Log.push_back("B.Enter " + std::to_string(B->SelLength())); };
+    B->SetText("hello");
+    F.Show();
+    ASSERT_TRUE(Activate(F.Widget()));
+    ASSERT_TRUE(A->Focused());
+    PressKey(F.Widget(), Qt::Key_Tab);
+    // From the keyboard the whole text is selected by the time OnEnter runs.
+    EXPECT_EQ(Log, (std::vector<std::string>{"A.Exit", "B.Enter 5"}));
+}
+
+TEST(StdCtrls, AnUpDownStepsItsEditWithinItsRange)
+{
+    TForm F;
+    F.SetBounds(0, 0, 200, 80);
+    auto* Edit = F.CreateWinControl<TEdit>(nullptr);
+    auto* UpDown = F.CreateWinControl<TUpDown>(nullptr);
+    UpDown->SetMin(1);
+    UpDown->SetMax(3);
+    EXPECT_EQ(UpDown->Position(), 1);
+    UpDown->SetAssociate(Edit);
+    EXPECT_EQ(Edit->Text(), "1");
+
+    UpDown->Step(true);
+    UpDown->Step(true);
+    EXPECT_EQ(Edit->Text(), "3");
+    UpDown->Step(true);
+    EXPECT_EQ(Edit->Text(), "3");
+    UpDown->SetWrap(true);
+    UpDown->Step(true);
+    EXPECT_EQ(Edit->Text(), "1");
+    UpDown->SetWrap(false);
+    UpDown->Step(false);
+    EXPECT_EQ(Edit->Text(), "1");
+
+    // The edit's number is where the next step starts, brought into the
+    // range; a text that is no number leaves the position as it was.
+    Edit->SetText("2");
+    UpDown->Step(true);
+    EXPECT_EQ(Edit->Text(), "3");
+    Edit->SetText("9");
+    EXPECT_EQ(UpDown->Position(), 3);
+    Edit->SetText("x");
+    UpDown->Step(false);
+    EXPECT_EQ(Edit->Text(), "2");
+
+    // The arrows of the control and the arrow keys in the edit.
+    F.Show();
+    ASSERT_TRUE(Activate(F.Widget()));
+    Edit->SetFocus();
+    PressKey(F.Widget(), Qt::Key_Up);
+    EXPECT_EQ(Edit->Text(), "3");
+    PressKey(F.Widget(), Qt::Key_Down);
+    PressKey(F.Widget(), Qt::Key_Down);
+    EXPECT_EQ(Edit->Text(), "1");
+    const auto Arrows = UpDown->Widget()->findChildren<QWidget*>();
+    ASSERT_EQ(Arrows.size(), 2);
+    QTest::mouseClick(Arrows[0], Qt::LeftButton);
+    EXPECT_EQ(Edit->Text(), "2");
+    EXPECT_TRUE(Edit->Focused());
+}
+
+TEST(StdCtrls, AComboBoxReportsOnlyTheUsersChoice)
+{
+    TForm F;
+    F.SetBounds(0, 0, 200, 80);
+    auto* C = F.CreateWinControl<TComboBox>(nullptr);
+    C->SetStyle(csDropDownList);
+    int Changes = 0;
+    C->OnChange = [&](TObject*) { ++Changes; };
+    TStringList Lines;
+    Lines.Add("one");
+    Lines.Add("two");
+    C->AddItems(Lines);
+    EXPECT_EQ(C->ItemIndex(), -1);
+    EXPECT_EQ(C->Text(), "");
+    C->SetItemIndex(1);
+    EXPECT_EQ(C->Text(), "two");
+    C->SetItemIndex(2);
+    EXPECT_EQ(C->ItemIndex(), -1);
+    EXPECT_EQ(C->Text(), "");
+    EXPECT_EQ(Changes, 0);
+
+    F.Show();
+    ASSERT_TRUE(Activate(F.Widget()));
+    C->SetItemIndex(0);
+    PressKey(F.Widget(), Qt::Key_Down);
+    EXPECT_EQ(C->Text(), "two");
+    EXPECT_EQ(Changes, 1);
+
+    C->Clear();
+    EXPECT_EQ(C->ItemCount(), 0);
+    EXPECT_EQ(C->Text(), "");
+}
+
+TEST(StdCtrls, AModalFormCentresOnTheMainForm)
+{
+    TForm Main;
+    Main.SetBounds(100, 80, 600, 400);
+    Main.Show();
+    TTestDialog D;
+    D.SetPosition(poMainFormCenter);
+    SetNextModalAnswer([&](TForm&) {
+        const QRect Outer = Main.Widget()->geometry();
+        const QRect Inner = D.Widget()->geometry();
+        EXPECT_EQ(Inner.x(), Outer.x() + (600 - 300) / 2);
+        EXPECT_EQ(Inner.y(), Outer.y() + (400 - 160) / 2);
+        EXPECT_EQ(D.Width(), 300);
+    });
+    D.ShowModal();
+}
+
+} // namespace
