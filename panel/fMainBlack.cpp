@@ -146,8 +146,10 @@ void TfmMainBlack::FormCreate(TObject*)
     timStartup->SetEnabled(true);
     // Until the first check list or refresh the display area shows the empty
     // background.
-    if (picBlind != nullptr)
-        CoolForm1->Picture().Canvas().Draw(DisplayLeft, DisplayTop, *picBlind);
+    if (picBlind != nullptr) {
+        const TPoint At = DisplayOrigin();
+        CoolForm1->Picture().Canvas().Draw(At.X, At.Y, *picBlind);
+    }
 }
 
 void TfmMainBlack::InitDefaults()
@@ -175,6 +177,7 @@ void TfmMainBlack::InitDefaults()
     CursorY = 0;
     LastCursorX = 0;
     LastCursorY = 0;
+    LoadPictures();
     // The settings go into the communicator, which exists by now, and come
     // before the table, so that the room entries take the stored room index.
     LoadSettings();
@@ -314,6 +317,11 @@ void TfmMainBlack::btnPowermousedown(TObject*, TMouseButton, TShiftState, int, i
 
 void TfmMainBlack::timPresenceTimer(TObject*)
 {
+    ReportPresence(gvPresencePreset);
+}
+
+void TfmMainBlack::ReportPresence(int Position)
+{
     TPoint P;
     if (!GetCursorPos(P))
         return;
@@ -321,7 +329,7 @@ void TfmMainBlack::timPresenceTimer(TObject*)
     CursorY = P.Y;
     // Only a mouse that moved between two ticks counts; keys do not.
     if (CursorX != LastCursorX || CursorY != LastCursorY)
-        if (TGadgetVar* Preset = BoundGadgetVar(gvPresencePreset))
+        if (TGadgetVar* Preset = BoundGadgetVar(Position))
             WriteVar(Preset, TVariant(static_cast<uint8_t>(1)));
     LastCursorX = CursorX;
     LastCursorY = CursorY;
