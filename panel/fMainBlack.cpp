@@ -150,8 +150,10 @@ void TfmMainBlack::FormCreate(TObject*)
     timStartup->SetEnabled(true);
     // Until the first check list or refresh the display area shows the empty
     // background.
-    if (picBlind != nullptr)
-        CoolForm1->Picture().Canvas().Draw(DisplayLeft, DisplayTop, *picBlind);
+    if (picBlind != nullptr) {
+        const TPoint At = DisplayOrigin();
+        CoolForm1->Picture().Canvas().Draw(At.X, At.Y, *picBlind);
+    }
 }
 
 void TfmMainBlack::InitDefaults()
@@ -324,6 +326,11 @@ void TfmMainBlack::btnPowermousedown(TObject*, TMouseButton, TShiftState, int, i
 
 void TfmMainBlack::timPresenceTimer(TObject*)
 {
+    ReportPresence(gvPresencePreset);
+}
+
+void TfmMainBlack::ReportPresence(int Position)
+{
     TPoint P;
     if (!GetCursorPos(P))
         return;
@@ -331,7 +338,7 @@ void TfmMainBlack::timPresenceTimer(TObject*)
     CursorY = P.Y;
     // Only a mouse that moved between two ticks counts; keys do not.
     if (CursorX != LastCursorX || CursorY != LastCursorY)
-        if (TGadgetVar* Preset = BoundGadgetVar(gvPresencePreset))
+        if (TGadgetVar* Preset = BoundGadgetVar(Position))
             WriteVar(Preset, TVariant(static_cast<uint8_t>(1)));
     LastCursorX = CursorX;
     LastCursorY = CursorY;

@@ -294,12 +294,29 @@ protected:
     // Builds the components from the layout given, a derived window's own.
     explicit TfmMainBlack(const TLayout& Layout);
 
+    // Where the display is set into the skin; the check list covers the same
+    // area. The compact skin has it elsewhere.
+    virtual TPoint DisplayOrigin() const { return {DisplayLeft, DisplayTop}; }
+
     // The entry at Position when it exists and is bound, else null.
     TGadgetVar* BoundGadgetVar(int Position) const;
     // WriteVar of 1 when the bound variable holds 0, else of 0.
     void ToggleVar(int Position);
     // WriteVar of the set point moved by Delta tenths of a degree.
     void StepVar(int Position, int32_t Delta);
+    // The presence tick, reporting to the entry at Position.
+    void ReportPresence(int Position);
+    // Where a window's table holds the four room options.
+    struct TOptionPositions
+    {
+        int PresenceTime;
+        int MaxFanTime;
+        int FanSpeedLimit;
+        int BioOffsetEnable;
+    };
+    // WriteOptions and ReadOptions on the entries at these positions.
+    void WriteOptionsAt(const TOptionPositions& At);
+    void ReadOptionsAt(const TOptionPositions& At);
 
 private:
     void LoadLayout(const TLayout& Layout);

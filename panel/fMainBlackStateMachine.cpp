@@ -339,21 +339,31 @@ void TfmMainBlack::WriteVar(TGadgetVar* GadgetVar, const TVariant& Value)
 
 bool TfmMainBlack::WriteOptions()
 {
+    WriteOptionsAt({gvPresenceTime, gvFanMaxTime, gvFanLimit, gvBioEnable});
+    return true;
+}
+
+void TfmMainBlack::ReadOptions()
+{
+    ReadOptionsAt({gvPresenceTime, gvFanMaxTime, gvFanLimit, gvBioEnable});
+}
+
+void TfmMainBlack::WriteOptionsAt(const TOptionPositions& At)
+{
     const std::array<std::pair<int, TVariant>, 4> Options = {{
-        {gvPresenceTime, TVariant(PresenceTime)},
-        {gvFanMaxTime, TVariant(MaxFanTime)},
-        {gvFanLimit, TVariant(FanSpeedLimit)},
-        {gvBioEnable, TVariant(static_cast<int8_t>(BioOffsetEnable ? 1 : 0))},
+        {At.PresenceTime, TVariant(PresenceTime)},
+        {At.MaxFanTime, TVariant(MaxFanTime)},
+        {At.FanSpeedLimit, TVariant(FanSpeedLimit)},
+        {At.BioOffsetEnable, TVariant(static_cast<int8_t>(BioOffsetEnable ? 1 : 0))},
     }};
     for (const auto& [Position, Value] : Options) {
         TGadgetVar* Gadget = BoundGadgetVar(Position);
         if (Gadget != nullptr && Gadget->BoundVar->Value != Value)
             WriteVar(Gadget, Value);
     }
-    return true;
 }
 
-void TfmMainBlack::ReadOptions()
+void TfmMainBlack::ReadOptionsAt(const TOptionPositions& At)
 {
     const auto Differs = [this](int Position, const TVariant& Option) -> const TVariant* {
         const TGadgetVar* Gadget = BoundGadgetVar(Position);
@@ -372,11 +382,11 @@ void TfmMainBlack::ReadOptions()
         } catch (const EVariantError&) {
         }
     };
-    Take(Differs(gvPresenceTime, TVariant(PresenceTime)), PresenceTime);
-    Take(Differs(gvFanMaxTime, TVariant(MaxFanTime)), MaxFanTime);
-    Take(Differs(gvFanLimit, TVariant(FanSpeedLimit)), FanSpeedLimit);
+    Take(Differs(At.PresenceTime, TVariant(PresenceTime)), PresenceTime);
+    Take(Differs(At.MaxFanTime, TVariant(MaxFanTime)), MaxFanTime);
+    Take(Differs(At.FanSpeedLimit, TVariant(FanSpeedLimit)), FanSpeedLimit);
     if (const TVariant* V =
-            Differs(gvBioEnable, TVariant(static_cast<int8_t>(BioOffsetEnable ? 1 : 0))))
+            Differs(At.BioOffsetEnable, TVariant(static_cast<int8_t>(BioOffsetEnable ? 1 : 0))))
         BioOffsetEnable = *V > TVariant(static_cast<int32_t>(0));
 }
 

@@ -55,7 +55,9 @@ TEST(RealRunChild, DISABLED_RunsTheWindow)
     bool Announced = false;
     QTimer Watch;
     QObject::connect(&Watch, &QTimer::timeout, [&] {
-        if (Announced || W->State != 10)
+        // Polling begins with the check list's pause; the buttons are usable
+        // once the first refresh after it has enabled them.
+        if (Announced || W->State != csPolling || !W->btnLights0->Enabled())
             return;
         Announced = true;
         const QPoint Local = Centre(*W->btnLights0);

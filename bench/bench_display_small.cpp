@@ -1,0 +1,93 @@
+// What a refresh of the compact display costs, without a controller:
+//
+//   BM_SmallUpdateDisplay   TfmMainSmall::UpdateDisplay with every entry of
+//                           the compact table bound and a value that draws
+//                           something: the background, the fixed layer,
+//                           three temperatures with the thermometer, mode,
+//                           four lights, valve, fan steps and marks, the fan
+//                           maximum with its countdown; median per refresh
+//
+// Goal: a refresh under 1 ms median.
+
+#include "compact/fMainSmall.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double GoalRefreshMs = 1.0;
+
+double Median(std::vector<double> V)
+{
+    std::sort(V.begin(), V.end());
+    return V.empty() ? 0.0 : V[V.size() / 2];
+}
+
+void BM_SmallUpdateDisplay(benchmark::State& State)
+{
+    // A registry of its own, so that the user's settings stay untouched.
+    QTemporaryDir Config;
+    ::setenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit().constData(), 1);
+    TMainWindowPtr<TfmMainSmall> W;
+    try {
+        W = TfmMainBlack::New<TfmMainSmall>();
+    } catch (const std::exception& E) {
+        State.SkipWithError(E.what());
+        return;
+    }
+    W->timStartup->SetEnabled(false);
+    W->Show();
+
+    // Values that make every painter draw.
+    const int32_t Values[18] = {85, 1, 2, 1, 2, 1, 1, 1, 0, 1, 0, 225, 215, 0, 900, 300, 120, 1};
+    for (int P = 0; P < W->GadgetVars->Count(); ++P) {
+        TGadgetVar* G = W->GadgetVars->Items(P);
+        auto Var = std::make_unique<TTavixVar>(G->Name, 0x100 + 8 * P, 4, 8, 0, scopeGlobal,
+                                               typeLong, "", TVariant(Values[P]));
+        G->Bind(Var.get());
+        W->AllocationVars->Add(std::move(Var));
+    }
+    W->State = 10;
+
+    std::vector<double> RefreshMs;
+    for (auto _ : State) {
+        const auto Begin = std::chrono::steady_clock::now();
+        W->UpdateDisplay();
+        const auto End = std::chrono::steady_clock::now();
+        const double Ms = std::chrono::duration<double, std::milli>(End - Begin).count();
+        RefreshMs.push_back(Ms);
+        State.SetIterationTime(Ms / 1000.0);
+    }
+    const double MedianMs = Median(RefreshMs);
+    State.counters["median_ms"] = MedianMs;
+    State.counters["goal_met"] = MedianMs < GoalRefreshMs ? 1 : 0;
+    std::printf("compact refresh: median %.3f ms over %zu refreshes (goal < %.1f ms)\n", MedianMs,
+                RefreshMs.size(), GoalRefreshMs);
+    W->GadgetVars->UnbindAll();
+}
+BENCHMARK(BM_SmallUpdateDisplay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication App(argc, argv);
+    App.setQuitOnLastWindowClosed(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The compact panel's main window: the shared main window with the compact
+// layout, a smaller table of room variables in an order of its own, and a
+// smaller display. Every routine that addresses the table by position or
+// draws at a place of the layout has its compact variant here; the state
+// machine, the settings, the tray icon and the options dialog are the shared
+// window's.
+//
+// The compact window has no presence symbol and no bio offset caption, so
+// picPresence and picBioOffset stay empty.
+
+#include "panel/fMainBlack.h"
+
+// Where the compact display is set into its skin.
+inline constexpr int SmallDisplayLeft = 64;
+inline constexpr int SmallDisplayTop = 53;
+
+class TfmMainSmall : public TfmMainBlack
+{
+public:
+    // Builds the components from the layout resource "TFMMAINSMALL"; raises
+    // ELayoutError when it is missing or does not fit the window.
+    TfmMainSmall();
+
+    // The 18 entries of the compact table.
+    void RegisterGadgetVars() override;
+
+    // Buttons, keys and presence, on the compact table's positions.
+    void btnUpmousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                        int Y) override;
+    void btnDownmousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                          int Y) override;
+    void btnLights0mousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                             int Y) override;
+    void btnMaxmousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                         int Y) override;
+    void btnPowermousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                           int Y) override;
+    void timPresenceTimer(TObject* Sender) override;
+
+    // The room options and the buttons that the bound entries allow.
+    bool WriteOptions() override;
+    void ReadOptions() override;
+    void EnableLinkedButtons() override;
+
+    // The check list and the display, smaller.
+    void DrawStatus(bool Error) override;
+    void UpdateDisplay() override;
+    // The 13 pictures of the compact display.
+    void LoadPictures() override;
+    void FreePictures() override;
+
+    // The compact painters, each on the canvas of the display bitmap; an
+    // unbound variable leaves its part undrawn.
+    void DrawTemperatures(TCanvas& Canvas);
+    void DrawHvacMode(TCanvas& Canvas);
+    void DrawLights(TCanvas& Canvas);
+    void DrawValve(TCanvas& Canvas);
+    void DrawFanSpeed(TCanvas& Canvas);
+    void DrawFanMaxTimer(TCanvas& Canvas);
+
+protected:
+    TPoint DisplayOrigin() const override { return {SmallDisplayLeft, SmallDisplayTop}; }
+};

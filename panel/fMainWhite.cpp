@@ -1,0 +1,3 @@
+#include "panel/fMainWhite.h"
+
+TfmMainWhite::TfmMainWhite() : TfmMainBlack(TLayout::LoadFromResource("TFMMAINWHITE")) {}

@@ -1,0 +1,220 @@
+// The compact window against tavix-sim on loopback, on the test clock: its
+// table bound to the controller's program for room 3, and its handlers and
+// options on their way to the controller.
+
+#include "SmallFixture.h"
+
+#include "FakeClock.h"
+#include "SimProcess.h"
+
+#include "controller/uRoomProgram.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Room = 3;
+
+class SmallStateMachine : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        W.reset();
+        Sim.Stop();
+    }
+
+    void StartSim(const std::vector<std::string>& Args = {})
+    {
+        ASSERT_TRUE(Sim.Start(Args)) << Sim.Error();
+        ASSERT_EQ(Sim.Command("password secret"), "ok password set");
+        char Values[512];
+        std::snprintf(Values, sizeof Values,
+                      "\"UserName\"=\"Room 12\"\r\n\"RoomIndex\"=dword:%08x\r\n"
+                      "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
+                      "\"LightCount\"=dword:00000004\r\n"
+                      "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n\"EthernetAdapterID\"=\"lo\"\r\n",
+                      Room, Sim.Station(), Sim.Port());
+        Registry.Write(Values);
+    }
+
+    // The window in polling, its timers held: the tests run the update
+    // timer's handler themselves.
+    void ReachPolling()
+    {
+        W = TfmMainBlack::New<TfmMainSmall>();
+        GiveSmallButtonsMasks(*W);
+        W->Show();
+        W->timStartupTimer(W->timStartup.get());
+        W->timUpdate->SetEnabled(false);
+        W->timPresence->SetEnabled(false);
+        W->timUpdateTimer(W->timUpdate.get());
+        ASSERT_EQ(W->State, 10);
+    }
+
+    // The next step, one second after the last.
+    void Step()
+    {
+        Clock.Now = W->LastStepTick + 1000;
+        W->timUpdateTimer(W->timUpdate.get());
+    }
+
+    std::string SimValue(const std::string& Name, int Index = Room)
+    {
+        const std::string Element = Index < 0 ? "" : "[" + std::to_string(Index) + "]";
+        const std::string Reply = Sim.Command("get " + Name + Element);
+        return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
+    }
+
+    int Writes()
+    {
+        const std::string Log = Sim.Command("log");
+        int N = 0;
+        for (size_t At = Log.find(":34"); At != std::string::npos; At = Log.find(":34", At + 1))
+            ++N;
+        return N;
+    }
+
+    TTavixVar* Bound(int Position) { return W->GadgetVars->Items(Position)->BoundVar; }
+
+    TTestRegistry Registry;
+    TFakeClock Clock{100000};
+    TSimProcess Sim;
+    TMainWindowPtr<TfmMainSmall> W;
+};
+
+TEST_F(SmallStateMachine, TheCompactTableBindsToTheRoomsElements)
+{
+    StartSim();
+    ReachPolling();
+    for (int P = 0; P < W->GadgetVars->Count(); ++P) {
+        const TGadgetVar* G = W->GadgetVars->Items(P);
+        SCOPED_TRACE(G->Name);
+        ASSERT_NE(G->BoundVar, nullptr);
+        const bool Plain = P == gsOutdoorTemperature || P == gsHvacMode;
+        EXPECT_EQ(G->Index, Plain ? -1 : Room);
+        if (Plain) {
+            EXPECT_EQ(G->BoundVar->Count, 1);
+            EXPECT_EQ(G->BoundVar->Value.ToString(), SimValue(G->Name, -1));
+        } else {
+            EXPECT_EQ(G->BoundVar->Index, Room);
+            EXPECT_EQ(G->BoundVar->GetAddress(),
+                      G->BoundVar->Address + G->BoundVar->Offset + Room * G->BoundVar->ElementSize);
+        }
+    }
+    // The first read brought the room's own values.
+    EXPECT_EQ(Bound(gsSetpoint)->Value.ToString(), SimValue("room_setpoint"));
+    EXPECT_EQ(Bound(gsRoomTemperature)->Value.ToString(), SimValue("room_temperature"));
+    EXPECT_EQ(Bound(gsFanMaxTime)->Value.ToString(), SimValue("fc_max_timer.pt"));
+}
+
+TEST_F(SmallStateMachine, SetPointPressesReachTheControllerInOneWrite)
+{
+    StartSim();
+    ASSERT_EQ(Sim.Command("set room_setpoint[3] 215"), "ok");
+    ReachPolling();
+    ASSERT_EQ(Bound(gsSetpoint)->Value, TVariant(static_cast<int32_t>(215)));
+
+    W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
+    Step();
+    EXPECT_EQ(SimValue("room_setpoint"), "220");
+    W->btnDownmousedown(W->btnDown, mbLeft, 0, 0, 0);
+    W->btnDownmousedown(W->btnDown, mbLeft, 0, 0, 0);
+    Step();
+    EXPECT_EQ(SimValue("room_setpoint"), "210");
+
+    // Three presses before the step: one write, with the sum.
+    Sim.Command("log clear");
+    Key(*W, Qt::Key_Up);
+    Key(*W, Qt::Key_Up);
+    Key(*W, Qt::Key_Up);
+    // A pending write does not wait for the second's spacing.
+    Clock.Now = W->LastStepTick + 100;
+    W->timUpdateTimer(W->timUpdate.get());
+    EXPECT_EQ(SimValue("room_setpoint"), "225");
+    EXPECT_EQ(Writes(), 1);
+    EXPECT_EQ(Bound(gsSetpoint)->Value, TVariant(static_cast<int32_t>(225)));
+}
+
+TEST_F(SmallStateMachine, ALightPressIsWrittenAndReadBack)
+{
+    StartSim();
+    ASSERT_EQ(Sim.Command("set room_light_2[3] 0"), "ok");
+    ReachPolling();
+    Click(*W, 41, 205);
+    Step();
+    EXPECT_EQ(SimValue("room_light_2"), "1");
+    EXPECT_EQ(SimValue("room_light_0"), "0");
+    EXPECT_EQ(Bound(gsLight2)->Value.ToString(), "1");
+}
+
+TEST_F(SmallStateMachine, PresenceIsReportedOnATickAfterTheMouseMoved)
+{
+    StartSim();
+    ReachPolling();
+    W->LastCursorX = 10;
+    W->LastCursorY = 10;
+    QCursor::setPos(10, 10);
+    Sim.Command("log clear");
+    W->timPresenceTimer(W->timPresence.get());
+    Step();
+    EXPECT_EQ(Writes(), 0);
+
+    ASSERT_EQ(Sim.Command("set room_presence[3] 0"), "ok");
+    QCursor::setPos(200, 150);
+    W->timPresenceTimer(W->timPresence.get());
+    Step();
+    EXPECT_EQ(Writes(), 1);
+    // The program takes the report at once or at its next second.
+    const std::string Preset = SimValue("room_presence_preset");
+    const std::string Present = SimValue("room_presence");
+    EXPECT_TRUE(Preset == "1" || Present == "1") << Preset << " " << Present;
+}
+
+TEST_F(SmallStateMachine, OptionsAreWrittenInStateNineAndOneMissingIsSkipped)
+{
+    // The room program without its presence timer.
+    std::istringstream Full(TRoomProgram::BuildAllocationText(8));
+    std::string Text;
+    for (std::string Line; std::getline(Full, Line);)
+        if (Line.find("room_presence_timer") == std::string::npos)
+            Text += Line + "\n";
+    QTemporaryDir Dir;
+    const std::string Path = Dir.path().toStdString() + "/compact.alc";
+    QFile F(QString::fromStdString(Path));
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(Text.data(), static_cast<qint64>(Text.size()));
+    F.close();
+
+    StartSim({"--alc", Path});
+    ASSERT_EQ(Sim.Command("set fc_max_timer.pt[3] 300"), "ok");
+    ASSERT_EQ(Sim.Command("set fc_limit[3] 3"), "ok");
+    ASSERT_EQ(Sim.Command("set bio_enable[3] 1"), "ok");
+    ReachPolling();
+    EXPECT_EQ(Bound(gsPresenceTime), nullptr);
+    ASSERT_NE(Bound(gsFanMaxTime), nullptr);
+    EXPECT_EQ(W->MaxFanTime, 300);
+
+    // What the options dialog leaves when its OK is pressed while polling.
+    W->PresenceTime = 1200;
+    W->MaxFanTime = 900;
+    W->FanSpeedLimit = 1;
+    W->BioOffsetEnable = false;
+    W->State = 9;
+    Step();
+    EXPECT_EQ(W->State, 10);
+    EXPECT_EQ(SimValue("fc_max_timer.pt"), "900");
+    EXPECT_EQ(SimValue("fc_limit"), "1");
+    EXPECT_EQ(SimValue("bio_enable"), "0");
+    // The option without its variable keeps the dialog's value.
+    EXPECT_EQ(W->PresenceTime, 1200);
+    EXPECT_EQ(W->MaxFanTime, 900);
+}
+
+} // namespace

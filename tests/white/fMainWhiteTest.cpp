@@ -1,0 +1,123 @@
+// The white window: the black window's routines in the white layout, placed
+// as designed on a first start, with its presence timer running from
+// creation.
+
+#include "../panel/PanelFixture.h"
+
+#include "panel/fMainWhite.h"
+
+#include <QCursor>
+
+#include <string>
+
+namespace {
+
+class WhiteWindow : public ::testing::Test
+{
+protected:
+    TMainWindowPtr<TfmMainWhite> Create()
+    {
+        auto W = TfmMainBlack::New<TfmMainWhite>();
+        W->Show();
+        return W;
+    }
+
+    TTestRegistry Registry;
+};
+
+TEST_F(WhiteWindow, ComponentsStandWhereTheWhiteLayoutPutsThem)
+{
+    Registry.Write(ProvisionedValues(1));
+    auto W = Create();
+    EXPECT_EQ(W->Caption(), "Quillory Gadget White");
+    EXPECT_EQ(W->WindowClassName(), "TfmMainWhite");
+    EXPECT_EQ(W->BorderStyle(), bsNone);
+    EXPECT_EQ(W->Width(), 643);
+    EXPECT_EQ(W->Height(), 471);
+
+    struct TExpected
+    {
+        const char* Name;
+        TRect Bounds;
+        const char* Hint;
+    };
+    const TExpected Stack[] = {
+        {"CoolForm1", Bounds(0, 0, 643, 471), ""},
+        {"lblUser", Bounds(144, 36, 361, 21), ""},
+        {"btnMax", Bounds(502, 212, 78, 46), "Fan max on/off"},
+        {"btnPower", Bounds(502, 289, 78, 46), "Power on/off"},
+        {"btnDown", Bounds(502, 129, 78, 46), "Decrease setpoint by 0,5 degress"},
+        {"btnUp", Bounds(502, 83, 78, 46), "Increase setpoint by 0,5 degress"},
+        {"btnExit", Bounds(561, 35, 34, 26), "Minimize to tray"},
+        {"btnSetup", Bounds(45, 35, 34, 26), "Setup parameters"},
+        {"btnLights0", Bounds(43, 146, 34, 26), "Light on/off"},
+        {"btnLights1", Bounds(43, 186, 34, 26), "Light on/off"},
+        {"btnLights2", Bounds(43, 226, 34, 26), "Light on/off"},
+        {"btnLights3", Bounds(43, 266, 34, 26), "Light on/off"},
+        {"lblLink", Bounds(491, 414, 117, 17), ""},
+    };
+    ASSERT_EQ(W->ControlCount(), static_cast<int>(std::size(Stack)));
+    for (int I = 0; I < W->ControlCount(); ++I) {
+        SCOPED_TRACE(Stack[I].Name);
+        EXPECT_EQ(W->Controls(I)->Name(), Stack[I].Name);
+        EXPECT_EQ(W->Controls(I)->BoundsRect(), Stack[I].Bounds);
+        EXPECT_EQ(W->Controls(I)->Hint(), Stack[I].Hint);
+    }
+    EXPECT_EQ(W->lblUser->Caption(), "Room 12");
+}
+
+TEST_F(WhiteWindow, AFirstStartPlacesTheWindowAsDesignedAndAStoredPositionWins)
+{
+    Registry.Write(ProvisionedValues(1));
+    {
+        auto W = Create();
+        EXPECT_EQ(W->Left(), 274);
+        EXPECT_EQ(W->Top(), 163);
+    }
+    // Its shutdown stored where it stood; a later start keeps to that.
+    EXPECT_NE(Registry.Read().find("\"Left\"=dword:00000112"), std::string::npos)
+        << Registry.Read();
+
+    Registry.Write(ProvisionedValues(1) + "\"Left\"=dword:00000032\r\n\"Top\"=dword:00000028\r\n");
+    auto W = Create();
+    EXPECT_EQ(W->Left(), 50);
+    EXPECT_EQ(W->Top(), 40);
+}
+
+TEST_F(WhiteWindow, ThePresenceTimerRunsFromCreationAndOnlyRecordsBeforePolling)
+{
+    Registry.Write(ProvisionedValues(1));
+    auto W = Create();
+    EXPECT_EQ(W->State, 0);
+    EXPECT_TRUE(W->timPresence->Enabled());
+    EXPECT_EQ(W->timPresence->Interval(), 10000u);
+    EXPECT_TRUE(W->timStartup->Enabled());
+    EXPECT_FALSE(W->timUpdate->Enabled());
+
+    // A bound preset, as after a download: before polling a tick records
+    // the mouse and writes nothing.
+    TGadgetVar* G = W->GadgetVars->Items(gvPresencePreset);
+    auto Var = std::make_unique<TTavixVar>(G->Name, 0x100, 1, 8, 0, scopeGlobal, typeBit, "",
+                                           TVariant(static_cast<uint8_t>(0)));
+    G->Bind(Var.get());
+    QCursor::setPos(321, 123);
+    W->timPresenceTimer(W->timPresence.get());
+    EXPECT_EQ(W->LastCursorX, 321);
+    EXPECT_EQ(W->LastCursorY, 123);
+    EXPECT_FALSE(Var->Changed);
+    EXPECT_FALSE(W->WritePending);
+
+    // Polling compares with that record: an unmoved mouse is not reported.
+    W->State = 10;
+    W->timPresenceTimer(W->timPresence.get());
+    EXPECT_FALSE(Var->Changed);
+    QCursor::setPos(322, 123);
+    W->timPresenceTimer(W->timPresence.get());
+    EXPECT_TRUE(Var->Changed);
+    G->Bind(nullptr);
+
+    W->timStartupTimer(W->timStartup.get());
+    EXPECT_TRUE(W->timPresence->Enabled());
+}
+
+} // namespace
