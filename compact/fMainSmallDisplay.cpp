@@ -9,63 +9,21 @@
 #include <string>
 #include <utility>
 
-namespace {
-
-const std::array<const char*, 7> StepTexts = {
-    "Registry settings",     "Network connection", "Tavix connection", "Tavix plc program",
-    "Tavix allocation file", "Tavix running",      "Kelnet password",
-};
-
-// The finished check list stays this long before the display takes over.
-constexpr uint32_t FinishedListMs = 2000;
-
-} // namespace
-
 void TfmMainSmall::DrawStatus(bool Error)
 {
-    TCanvas& C = Canvas();
-    SetDisplayFont(C, 11, fsBold);
-    C.Brush.Style = bsClear;
-    if (State == 1)
-        // The walk starts over: the next refresh draws the tray temperature
-        // again.
-        LastTrayTemp = 0;
-    if (picBlind != nullptr)
-        C.Draw(SmallDisplayLeft, SmallDisplayTop, *picBlind);
-
-    const int Step = StateToStep(State);
-    for (int I = 1; I <= 7; ++I) {
-        TColor Color = clGray;
-        if (Step > I)
-            Color = clLime;
-        if (Step == I)
-            Color = Error ? clRed : clYellow;
-        if (State == 10 && !Error)
-            Color = clLime;
-        C.Font.SetColor(Color);
-        C.Pen.Color = Color;
-        DrawStep(80, 40 + 22 * I, StepTexts[static_cast<size_t>(I - 1)]);
-    }
-    if (Error)
-        State = 12;
-    if (State == 10 && !Error) {
-        C.Font.SetColor(clLime);
-        C.Pen.Color = clLime;
-        C.TextOut(80, 238, "Ok, starting...");
-        Invalidate();
-        // Nothing is processed meanwhile: the finished list stays in view.
-        Sleep(FinishedListMs);
-    }
+    DrawCheckList({11, fsBold, {SmallDisplayLeft, SmallDisplayTop}, 80, 40, 22, {80, 238}}, Error);
 }
 
 void TfmMainSmall::UpdateDisplay()
 {
-    if (State != 9)
+    if (State != csOptions)
         ReadOptions();
     // An unbound power switch counts as on.
     bool PowerOn = true;
     if (const TGadgetVar* Enable = BoundGadgetVar(gsRoomEnable))
         PowerOn = Enable->BoundVar->Value > TVariant(static_cast<int32_t>(0));
+
+    RefreshTrayTemperature(gsRoomTemperature);
 
     TBitmap Display;
     if (picBlind != nullptr) {

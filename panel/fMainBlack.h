@@ -318,6 +318,26 @@ protected:
     void WriteOptionsAt(const TOptionPositions& At);
     void ReadOptionsAt(const TOptionPositions& At);
 
+    // Where and in which font a window draws its check list: the display's
+    // place (the list's background), the first row's X and the rows'
+    // spacing below ListY, and the place of "Ok, starting...".
+    struct TCheckListLayout
+    {
+        int FontSize;
+        TFontStyles FontStyle;
+        TPoint Display;
+        int ListX;
+        int ListY;
+        int RowHeight;
+        TPoint Starting;
+    };
+    void DrawCheckList(const TCheckListLayout& Layout, bool Error);
+    // The tray back to the application's icon at a new walk.
+    void ResetTrayIcon();
+    // The tray's temperature from the entry at Position, renewed only when
+    // its whole degrees changed.
+    void RefreshTrayTemperature(int Position);
+
 private:
     void LoadLayout(const TLayout& Layout);
     void BindEvents();

@@ -17,10 +17,6 @@ constexpr std::array<const char*, 7> StepTexts = {
     "Tavix allocation file", "Tavix running",      "Kelnet password",
 };
 
-constexpr int ListX = 110;
-constexpr int ListY = 70;
-constexpr int RowHeight = 25;
-constexpr int StartingY = 295;
 // Long enough to read the finished list before the display replaces it.
 constexpr uint32_t FinishedPauseMs = 2000;
 
@@ -38,23 +34,29 @@ void TfmMainBlack::DrawStep(int X, int Y, const std::string& Text)
 
 void TfmMainBlack::DrawStatus(bool Error)
 {
+    DrawCheckList({15, 0, {DisplayLeft, DisplayTop}, 110, 70, 25, {110, 295}}, Error);
+}
+
+void TfmMainBlack::ResetTrayIcon()
+{
+    // A new walk: the tray forgets the temperature it showed, and the next
+    // refresh draws it again.
+    TrayIconData.hIcon = ApplicationIcon();
+    Shell_NotifyIcon(NIM_MODIFY, TrayIconData);
+    LastTrayTemp = 0;
+}
+
+void TfmMainBlack::DrawCheckList(const TCheckListLayout& Layout, bool Error)
+{
     TCanvas& C = Canvas();
-    C.Font.SetName("Arial");
-    C.Font.SetSize(15);
-    C.Font.SetStyle(0);
-    NormalizeFontSize(C.Font);
+    SetDisplayFont(C, Layout.FontSize, Layout.FontStyle);
     C.Brush.Style = bsClear;
 
-    if (State == csRestart) {
-        // A new walk: the tray forgets the temperature it showed, and the
-        // next refresh draws it again.
-        TrayIconData.hIcon = ApplicationIcon();
-        Shell_NotifyIcon(NIM_MODIFY, TrayIconData);
-        LastTrayTemp = 0;
-    }
+    if (State == csRestart)
+        ResetTrayIcon();
 
     if (picBlind != nullptr)
-        C.Draw(DisplayLeft, DisplayTop, *picBlind);
+        C.Draw(Layout.Display.X, Layout.Display.Y, *picBlind);
 
     const int Step = StateToStep(State);
     for (int I = 1; I <= static_cast<int>(StepTexts.size()); ++I) {
@@ -69,7 +71,8 @@ void TfmMainBlack::DrawStatus(bool Error)
             Colour = clLime;
         C.Font.SetColor(Colour);
         C.Pen.Color = Colour;
-        DrawStep(ListX, ListY + RowHeight * I, StepTexts[static_cast<size_t>(I - 1)]);
+        DrawStep(Layout.ListX, Layout.ListY + Layout.RowHeight * I,
+                 StepTexts[static_cast<size_t>(I - 1)]);
     }
 
     if (Error)
@@ -78,7 +81,7 @@ void TfmMainBlack::DrawStatus(bool Error)
     if (State == csPolling && !Error) {
         C.Font.SetColor(clLime);
         C.Pen.Color = clLime;
-        C.TextOut(ListX, StartingY, "Ok, starting...");
+        C.TextOut(Layout.Starting.X, Layout.Starting.Y, "Ok, starting...");
         Invalidate();
         // The pause handles no messages, so the list must be on the screen
         // before it begins; the invalidation repaints the window afterwards.

@@ -132,35 +132,8 @@ void TfmMainBlack::UpdateDisplay()
     if (const TGadgetVar* Enable = BoundGadgetVar(gvRoomEnable))
         PowerOn = Enable->BoundVar->Value > TVariant(static_cast<int32_t>(0));
 
-    // 3. The tray's bitmap: white figures on blue, the blue made transparent.
-    const int IconW = GetSystemMetrics(SM_CXSMICON);
-    const int IconH = GetSystemMetrics(SM_CYSMICON);
-    TBitmap Tray(IconW, IconH);
-    TCanvas& T = Tray.Canvas();
-    T.Pen.Color = clWhite;
-    T.Font.SetName("Tahoma");
-    T.Font.SetSize(8);
-    T.Font.SetColor(clWhite);
-    T.Font.SetStyle(0);
-    T.Brush.Color = clBlue;
-    T.FillRect(Rect(0, 0, IconW, IconH));
-
-    // 4. Only a new whole-degree temperature renews the icon.
-    bool Renew = false;
-    int32_t Degrees = 0;
-    if (const TGadgetVar* Temperature = BoundGadgetVar(gvRoomTemperature))
-        if (WholeDegrees(Temperature->BoundVar->Value, Degrees) && Degrees != LastTrayTemp) {
-            LastTrayTemp = Degrees;
-            T.TextOut(0, 1, std::to_string(Degrees) + "\u00B0");
-            Renew = true;
-        }
-
-    // 5. The shell keeps its own copy of the icon.
-    if (Renew) {
-        const std::unique_ptr<TIcon> Icon = CreateTrayIcon(Tray);
-        TrayIconData.hIcon = Icon->Handle();
-        Shell_NotifyIcon(NIM_MODIFY, TrayIconData);
-    }
+    // 3 to 5. The tray's temperature.
+    RefreshTrayTemperature(gvRoomTemperature);
 
     // 6. The background of the display colour, without its alpha channel.
     TBitmap Display;
@@ -207,4 +180,33 @@ void TfmMainBlack::UpdateDisplay()
     // refresh or check list; 13. on the screen at once.
     CoolForm1->Picture().Canvas().Draw(DisplayLeft, DisplayTop, Display);
     Update();
+}
+
+void TfmMainBlack::RefreshTrayTemperature(int Position)
+{
+    // White figures on blue, the blue made transparent.
+    const int IconW = GetSystemMetrics(SM_CXSMICON);
+    const int IconH = GetSystemMetrics(SM_CYSMICON);
+    TBitmap Tray(IconW, IconH);
+    TCanvas& T = Tray.Canvas();
+    T.Pen.Color = clWhite;
+    T.Font.SetName("Tahoma");
+    T.Font.SetSize(8);
+    T.Font.SetColor(clWhite);
+    T.Font.SetStyle(0);
+    T.Brush.Color = clBlue;
+    T.FillRect(Rect(0, 0, IconW, IconH));
+
+    // Only a new whole-degree temperature renews the icon; the shell keeps
+    // its own copy of it.
+    int32_t Degrees = 0;
+    const TGadgetVar* Temperature = BoundGadgetVar(Position);
+    if (Temperature == nullptr || !WholeDegrees(Temperature->BoundVar->Value, Degrees) ||
+        Degrees == LastTrayTemp)
+        return;
+    LastTrayTemp = Degrees;
+    T.TextOut(0, 1, std::to_string(Degrees) + "\u00B0");
+    const std::unique_ptr<TIcon> Icon = CreateTrayIcon(Tray);
+    TrayIconData.hIcon = Icon->Handle();
+    Shell_NotifyIcon(NIM_MODIFY, TrayIconData);
 }

@@ -5,6 +5,7 @@
 #include "SmallFixture.h"
 
 #include "FakeClock.h"
+#include "FakeNotifyArea.h"
 
 #include <QImage>
 
@@ -411,15 +412,27 @@ TEST_F(SmallCheckList, TheFinishedListStaysTwoSecondsUnderItsLine)
     EXPECT_EQ(Clock.Now - Before, 2000u);
 }
 
-TEST_F(SmallCheckList, AStartOverDrawsTheTrayTemperatureAgainAtTheNextRefresh)
+TEST_F(SmallCheckList, TheTrayFollowsTheRoomTemperatureAndAStartOverShowsTheIconAgain)
 {
-    W->LastTrayTemp = 21;
+    TFakeNotifyArea Tray;
+    W->State = 10;
+    BindVar(*W, gsRoomTemperature, TVariant(static_cast<int32_t>(214)));
+    W->UpdateDisplay();
+    EXPECT_EQ(W->LastTrayTemp, 21);
+    ASSERT_EQ(Tray.Of(NIM_MODIFY).size(), 1u);
+    W->UpdateDisplay();
+    EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), 1u) << "the same whole degree renews nothing";
+
     W->State = 2;
     W->DrawStatus(false);
     EXPECT_EQ(W->LastTrayTemp, 21);
     W->State = 1;
     W->DrawStatus(false);
     EXPECT_EQ(W->LastTrayTemp, 0);
+    ASSERT_EQ(Tray.Of(NIM_MODIFY).size(), 2u) << "a start over gives the tray its icon back";
+    W->State = 10;
+    W->UpdateDisplay();
+    EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), 3u);
 }
 
 } // namespace
