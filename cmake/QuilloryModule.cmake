@@ -12,9 +12,6 @@ function(quillory_library name)
     list(FILTER sources EXCLUDE REGEX "/main[^/]*\\.cpp$")
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}
-    # Transitional: the folder itself, for code that still names its
-    # headers bare.
-    ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()

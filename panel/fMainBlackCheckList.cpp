@@ -3,9 +3,9 @@
 
 #include "panel/fMainBlack.h"
 
-#include "Clock.h"
-#include "Desktop.h"
-#include "ShellApi.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/ShellApi.h"
 
 #include <array>
 

@@ -3,8 +3,8 @@
 
 #include "panel/fMainBlack.h"
 
-#include "Desktop.h"
-#include "ShellApi.h"
+#include "platform/Desktop.h"
+#include "platform/ShellApi.h"
 
 #include <cmath>
 #include <string>

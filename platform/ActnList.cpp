@@ -1,4 +1,4 @@
-#include "ActnList.h"
+#include "platform/ActnList.h"
 
 bool TAction::Execute()
 {

@@ -1,6 +1,6 @@
 #include "platform/Desktop.h"
 
-#include "Forms.h"
+#include "platform/Forms.h"
 
 #include <QCursor>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
-#include "Menus.h"
+#include "platform/Menus.h"
 
-#include "ActnList.h"
+#include "platform/ActnList.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "ShellApi.h"
+#include "platform/ShellApi.h"
 
-#include "Forms.h"
+#include "platform/Forms.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShellApi.h"
+#include "platform/ShellApi.h"
 
 #include <QIcon>
 #include <QImage>
