@@ -16,34 +16,9 @@ void TfmMainSmall::DrawStatus(bool Error)
 
 void TfmMainSmall::UpdateDisplay()
 {
-    if (State != csOptions)
-        ReadOptions();
-    // An unbound power switch counts as on.
-    bool PowerOn = true;
-    if (const TGadgetVar* Enable = BoundGadgetVar(gsRoomEnable))
-        PowerOn = Enable->BoundVar->Value > TVariant(static_cast<int32_t>(0));
-
-    RefreshTrayTemperature(gsRoomTemperature);
-
     TBitmap Display;
-    if (picBlind != nullptr) {
-        Display.SetSize(picBlind->Width(), picBlind->Height());
-        // The background enters without its alpha channel.
-        Display.Canvas().CopyFrom(0, 0, *picBlind);
-    }
+    const bool PowerOn = BeginDisplay(gsRoomEnable, gsRoomTemperature, Display);
     TCanvas& C = Display.Canvas();
-    C.Pen.Color = clWhite;
-    C.Font.SetColor(clWhite);
-    C.Brush.Style = bsClear;
-
-    if (PowerOn)
-        EnableButtons();
-    else {
-        // Only the power button stays usable while the room is off.
-        DisableButtons();
-        btnPower->SetEnabled(true);
-    }
-
     if (picNoVars != nullptr)
         C.Draw(3, 3, *picNoVars);
     DrawTemperatures(C);
@@ -52,11 +27,7 @@ void TfmMainSmall::UpdateDisplay()
     DrawValve(C);
     DrawFanSpeed(C);
     DrawFanMaxTimer(C);
-    if (!PowerOn && picOff != nullptr)
-        C.Draw(0, 0, *picOff);
-
-    CoolForm1->Picture().Canvas().Draw(SmallDisplayLeft, SmallDisplayTop, Display);
-    Repaint();
+    EndDisplay(PowerOn, Display);
 }
 
 void TfmMainSmall::LoadPictures()

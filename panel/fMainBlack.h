@@ -332,6 +332,14 @@ protected:
         TPoint Starting;
     };
     void DrawCheckList(const TCheckListLayout& Layout, bool Error);
+    // The display refresh's steps before its painters, the same in every
+    // window: the options taken back (not in state 9), the tray's
+    // temperature from TemperaturePosition, Display made from the background,
+    // and the buttons by the room's power at PowerPosition; whether the room
+    // is on. The steps after them: the room off dimmed, and the display into
+    // the skin at DisplayOrigin and on the screen.
+    bool BeginDisplay(int PowerPosition, int TemperaturePosition, TBitmap& Display);
+    void EndDisplay(bool PowerOn, TBitmap& Display);
     // The tray back to the application's icon at a new walk.
     void ResetTrayIcon();
     // The tray's temperature from the entry at Position, renewed only when

@@ -123,38 +123,10 @@ void TfmMainBlack::SetLCDColor(int32_t Value)
 
 void TfmMainBlack::UpdateDisplay()
 {
-    // 1. In state 9 the window's options are the dialog's, not yet written.
-    if (State != csOptions)
-        ReadOptions();
-
-    // 2. An unbound power switch counts as on.
-    bool PowerOn = true;
-    if (const TGadgetVar* Enable = BoundGadgetVar(gvRoomEnable))
-        PowerOn = Enable->BoundVar->Value > TVariant(static_cast<int32_t>(0));
-
-    // 3 to 5. The tray's temperature.
-    RefreshTrayTemperature(gvRoomTemperature);
-
-    // 6. The background of the display colour, without its alpha channel.
     TBitmap Display;
-    if (picBlind != nullptr && !picBlind->Empty()) {
-        Display.SetSize(picBlind->Width(), picBlind->Height(), clBlack);
-        Display.Canvas().CopyFrom(0, 0, *picBlind);
-    }
-
-    // 7. What the painters start from.
+    // 1 to 8.
+    const bool PowerOn = BeginDisplay(gvRoomEnable, gvRoomTemperature, Display);
     TCanvas& C = Display.Canvas();
-    C.Pen.Color = clWhite;
-    C.Font.SetColor(clWhite);
-    C.Brush.Style = bsClear;
-
-    // 8. While the room is off only its power button stays usable.
-    if (PowerOn)
-        EnableButtons();
-    else {
-        DisableButtons();
-        btnPower->SetEnabled(true);
-    }
 
     // 9. The fixed captions and scales.
     if (picNoVars != nullptr)
@@ -172,13 +144,55 @@ void TfmMainBlack::UpdateDisplay()
     DrawValve(C);
     DrawFanSpeed(C);
 
-    // 11. Everything drawn, then dimmed.
-    if (!PowerOn && picOff != nullptr)
-        C.Draw(0, 0, *picOff);
+    // 11 to 13.
+    EndDisplay(PowerOn, Display);
+}
 
-    // 12. Into the window's background, where it stays until the next
-    // refresh or check list; 13. on the screen at once.
-    CoolForm1->Picture().Canvas().Draw(DisplayLeft, DisplayTop, Display);
+bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TBitmap& Display)
+{
+    // In state 9 the window's options are the dialog's, not yet written.
+    if (State != csOptions)
+        ReadOptions();
+
+    // An unbound power switch counts as on.
+    bool PowerOn = true;
+    if (const TGadgetVar* Enable = BoundGadgetVar(PowerPosition))
+        PowerOn = Enable->BoundVar->Value > TVariant(static_cast<int32_t>(0));
+
+    RefreshTrayTemperature(TemperaturePosition);
+
+    // The background of the display colour, without its alpha channel.
+    if (picBlind != nullptr && !picBlind->Empty()) {
+        Display.SetSize(picBlind->Width(), picBlind->Height(), clBlack);
+        Display.Canvas().CopyFrom(0, 0, *picBlind);
+    }
+
+    // What the painters start from.
+    TCanvas& C = Display.Canvas();
+    C.Pen.Color = clWhite;
+    C.Font.SetColor(clWhite);
+    C.Brush.Style = bsClear;
+
+    // While the room is off only its power button stays usable.
+    if (PowerOn)
+        EnableButtons();
+    else {
+        DisableButtons();
+        btnPower->SetEnabled(true);
+    }
+    return PowerOn;
+}
+
+void TfmMainBlack::EndDisplay(bool PowerOn, TBitmap& Display)
+{
+    // Everything drawn, then dimmed.
+    if (!PowerOn && picOff != nullptr)
+        Display.Canvas().Draw(0, 0, *picOff);
+
+    // Into the window's background, where it stays until the next refresh or
+    // check list, and on the screen at once.
+    const TPoint At = DisplayOrigin();
+    CoolForm1->Picture().Canvas().Draw(At.X, At.Y, Display);
     Update();
 }
 
