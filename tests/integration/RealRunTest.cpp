@@ -70,23 +70,6 @@ TEST(RealRunChild, DISABLED_RunsTheWindow)
     W.reset();
 }
 
-// Reads lines from a process's standard output within a bounded time.
-bool WaitForLine(QProcess& P, const std::string& Prefix, std::string& Line, int TimeoutMs)
-{
-    QDeadlineTimer Deadline(TimeoutMs);
-    while (!Deadline.hasExpired()) {
-        while (P.canReadLine()) {
-            Line = P.readLine().trimmed().toStdString();
-            if (Line.rfind(Prefix, 0) == 0)
-                return true;
-        }
-        if (P.state() == QProcess::NotRunning)
-            return false;
-        P.waitForReadyRead(static_cast<int>(std::max<qint64>(1, Deadline.remainingTime())));
-    }
-    return false;
-}
-
 class RealRun : public ::testing::Test
 {
 protected:

@@ -122,7 +122,7 @@ protected:
         Xvfb.start(XvfbPath,
                    {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         std::string Number;
-        ASSERT_TRUE(ReadLine(Xvfb, "", Number, 20000) && !Number.empty())
+        ASSERT_TRUE(WaitForLine(Xvfb, "", Number, 20000) && !Number.empty())
             << "Xvfb gave no display number: " << Xvfb.readAllStandardError().toStdString();
         Display = QString::fromStdString(":" + Number);
     }
@@ -173,28 +173,12 @@ protected:
         StartChildTest(Child, "TrayChild.DISABLED_RunsTheWindow");
     }
 
-    static bool ReadLine(QProcess& P, const std::string& Prefix, std::string& Line, int TimeoutMs)
-    {
-        QDeadlineTimer Deadline(TimeoutMs);
-        while (!Deadline.hasExpired()) {
-            while (P.canReadLine()) {
-                Line = P.readLine().trimmed().toStdString();
-                if (Line.rfind(Prefix, 0) == 0)
-                    return true;
-            }
-            if (P.state() == QProcess::NotRunning)
-                return false;
-            P.waitForReadyRead(static_cast<int>(std::max<qint64>(1, Deadline.remainingTime())));
-        }
-        return false;
-    }
-
     // The window's state as the child reports it: "visible minimised".
     std::string State()
     {
         Child.write("state\n");
         std::string Line;
-        return ReadLine(Child, "STATE ", Line, 10000) ? Line.substr(6) : "(no answer)";
+        return WaitForLine(Child, "STATE ", Line, 10000) ? Line.substr(6) : "(no answer)";
     }
 
     // Waits a bounded time for the state; real windows take their time.
@@ -272,7 +256,7 @@ TEST_F(Tray, TheIconShowsTheHiddenWindowAndItsMenuEndsTheProgram)
     StartTrayer();
     StartChild();
     std::string Line;
-    ASSERT_TRUE(ReadLine(Child, "TRAY ", Line, 30000))
+    ASSERT_TRUE(WaitForLine(Child, "TRAY ", Line, 30000))
         << "the icon never showed in the tray: " << Child.readAllStandardError().toStdString();
     const auto [X, Y] = TrayPoint(Line);
     ASSERT_TRUE(WaitForState("1 0"));
@@ -284,7 +268,7 @@ TEST_F(Tray, TheIconShowsTheHiddenWindowAndItsMenuEndsTheProgram)
     Screenshot("panel-tray");
 
     ASSERT_TRUE(Xdotool({"mousemove", QString::number(X), QString::number(Y), "click", "3"}));
-    ASSERT_TRUE(ReadLine(Child, "MENU ", Line, 10000)) << "a right press opened no menu";
+    ASSERT_TRUE(WaitForLine(Child, "MENU ", Line, 10000)) << "a right press opened no menu";
     int MX = 0;
     int MY = 0;
     char Captions[128] = {};
@@ -304,7 +288,7 @@ TEST_F(Tray, WithoutATrayTheWindowGoesToTheTaskbarAndTheIconComesWithALaterTray)
 {
     StartChild();
     std::string Line;
-    ASSERT_TRUE(ReadLine(Child, "AVAILABLE ", Line, 30000))
+    ASSERT_TRUE(WaitForLine(Child, "AVAILABLE ", Line, 30000))
         << Child.readAllStandardError().toStdString();
     EXPECT_EQ(Line, "AVAILABLE 0");
     ASSERT_TRUE(WaitForState("1 0"));
@@ -314,7 +298,7 @@ TEST_F(Tray, WithoutATrayTheWindowGoesToTheTaskbarAndTheIconComesWithALaterTray)
     EXPECT_EQ(State(), "1 1");
 
     StartTrayer();
-    ASSERT_TRUE(ReadLine(Child, "TRAY ", Line, 30000))
+    ASSERT_TRUE(WaitForLine(Child, "TRAY ", Line, 30000))
         << "the icon did not come with the tray: " << Child.readAllStandardError().toStdString();
     const auto [X, Y] = TrayPoint(Line);
     // With the tray there, the exit button hides the window and the icon

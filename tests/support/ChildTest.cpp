@@ -1,7 +1,9 @@
 #include "ChildTest.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <unistd.h>
 
@@ -23,4 +25,20 @@ void StartChildTest(QProcess& Child, const std::string& Test)
     for (const std::string& A : ChildTestArguments(Test))
         Args << QString::fromStdString(A);
     Child.start(QString::fromStdString(ThisTestProgram()), Args);
+}
+
+bool WaitForLine(QProcess& P, const std::string& Prefix, std::string& Line, int TimeoutMs)
+{
+    QDeadlineTimer Deadline(TimeoutMs);
+    while (!Deadline.hasExpired()) {
+        while (P.canReadLine()) {
+            Line = P.readLine().trimmed().toStdString();
+            if (Line.rfind(Prefix, 0) == 0)
+                return true;
+        }
+        if (P.state() == QProcess::NotRunning)
+            return false;
+        P.waitForReadyRead(static_cast<int>(std::max<qint64>(1, Deadline.remainingTime())));
+    }
+    return false;
 }

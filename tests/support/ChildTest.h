@@ -17,3 +17,6 @@ std::vector<std::string> ChildTestArguments(const std::string& Test);
 // Starts this test program in Child for Test alone, with the environment
 // and channels that Child was given.
 void StartChildTest(QProcess& Child, const std::string& Test);
+// Reads P's standard output until a line that begins with Prefix, within
+// TimeoutMs; false when none came or P ended first.
+bool WaitForLine(QProcess& P, const std::string& Prefix, std::string& Line, int TimeoutMs);
