@@ -13,6 +13,7 @@
 // Goals: a refresh under 1 ms median; idle polling with the display under
 // 1 % of one core; resident memory under 40 MB.
 
+#include "BenchFigures.h"
 #include "SimProcess.h"
 #include "panel/fMainBlack.h"
 
@@ -42,23 +43,6 @@ constexpr double GoalRefreshMs = 1.0;
 constexpr double GoalIdleCpuPercent = 1.0;
 constexpr double GoalResidentMb = 40.0;
 constexpr int Room = 1;
-
-double Median(std::vector<double> V)
-{
-    if (V.empty())
-        return 0;
-    std::sort(V.begin(), V.end());
-    const size_t M = V.size() / 2;
-    return V.size() % 2 ? V[M] : (V[M - 1] + V[M]) / 2;
-}
-
-double CpuSeconds()
-{
-    rusage U{};
-    ::getrusage(RUSAGE_SELF, &U);
-    const auto Seconds = [](const timeval& T) { return T.tv_sec + T.tv_usec / 1e6; };
-    return Seconds(U.ru_utime) + Seconds(U.ru_stime);
-}
 
 // The process's resident memory in megabytes, from the kernel's account.
 double ResidentMb()

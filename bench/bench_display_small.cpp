@@ -9,6 +9,7 @@
 //
 // Goal: a refresh under 1 ms median.
 
+#include "BenchFigures.h"
 #include "compact/fMainSmall.h"
 
 #include <QApplication>
@@ -27,12 +28,6 @@
 namespace {
 
 constexpr double GoalRefreshMs = 1.0;
-
-double Median(std::vector<double> V)
-{
-    std::sort(V.begin(), V.end());
-    return V.empty() ? 0.0 : V[V.size() / 2];
-}
 
 void BM_SmallUpdateDisplay(benchmark::State& State)
 {

@@ -10,6 +10,7 @@
 //
 // Goals: a step under 2 ms median; idle polling under 1 % of one core.
 
+#include "BenchFigures.h"
 #include "SimProcess.h"
 #include "panel/fMainBlack.h"
 
@@ -108,23 +109,6 @@ public:
 private:
     QTemporaryDir FConfig;
 };
-
-double Median(std::vector<double> V)
-{
-    if (V.empty())
-        return 0;
-    std::sort(V.begin(), V.end());
-    const size_t M = V.size() / 2;
-    return V.size() % 2 ? V[M] : (V[M - 1] + V[M]) / 2;
-}
-
-double CpuSeconds()
-{
-    rusage U{};
-    ::getrusage(RUSAGE_SELF, &U);
-    const auto Seconds = [](const timeval& T) { return T.tv_sec + T.tv_usec / 1e6; };
-    return Seconds(U.ru_utime) + Seconds(U.ru_stime);
-}
 
 void BM_PollingStep(benchmark::State& State)
 {

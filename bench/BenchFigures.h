@@ -1,0 +1,26 @@
+#pragma once
+
+// What the benchmarks print their figures from.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <vector>
+
+inline double Median(std::vector<double> V)
+{
+    if (V.empty())
+        return 0;
+    std::sort(V.begin(), V.end());
+    const size_t M = V.size() / 2;
+    return V.size() % 2 ? V[M] : (V[M - 1] + V[M]) / 2;
+}
+
+// The CPU time this process has used so far, user and system, in seconds.
+inline double CpuSeconds()
+{
+    rusage U{};
+    ::getrusage(RUSAGE_SELF, &U);
+    const auto Seconds = [](const timeval& T) { return T.tv_sec + T.tv_usec / 1e6; };
+    return Seconds(U.ru_utime) + Seconds(U.ru_stime);
+}
