@@ -1,6 +1,6 @@
 # One static library per source folder, made of every source file in it, so
 # that adding a module is adding its two files. Headers are included by
-# folder ("platform/Forms.h"), so that the layer a header belongs to shows at
+# folder ("platform/widgets/Forms.h"), so that the layer a header belongs to shows at
 # every include; the root of the tree is on the include path.
 function(quillory_library name)
   cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})

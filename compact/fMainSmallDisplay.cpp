@@ -2,7 +2,7 @@
 
 #include "compact/fMainSmall.h"
 
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 
 #include <array>
 #include <memory>

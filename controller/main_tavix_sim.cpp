@@ -6,7 +6,7 @@
 #include "controller/uSimOptions.h"
 #include "controller/uTavixController.h"
 #include "controller/uTavixServer.h"
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
 #include "controller/uCodeMemory.h"
 
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "controller/uControllerFrames.h"
 
-#include "platform/ByteOrder.h"
+#include "platform/core/ByteOrder.h"
 
 #include <cstring>
 

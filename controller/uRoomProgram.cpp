@@ -1,7 +1,7 @@
 #include "controller/uRoomProgram.h"
 
-#include "platform/Classes.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Classes.h"
+#include "platform/core/SysUtils.h"
 
 #include <algorithm>
 #include <cmath>

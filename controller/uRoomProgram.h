@@ -8,7 +8,7 @@
 
 #include "controller/uVariableMemory.h"
 #include "link/uTavixVars.h"
-#include "platform/Variants.h"
+#include "platform/core/Variants.h"
 
 #include <cstdint>
 #include <string>

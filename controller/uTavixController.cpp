@@ -2,8 +2,8 @@
 
 #include "controller/uZipWriter.h"
 #include "link/hCommunication.h"
-#include "platform/ByteOrder.h"
-#include "platform/Clock.h"
+#include "platform/core/ByteOrder.h"
+#include "platform/core/Clock.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
 #include "controller/uTavixServer.h"
 
 #include "link/hCommunication.h"
-#include "platform/Clock.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Clock.h"
+#include "platform/core/SysUtils.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

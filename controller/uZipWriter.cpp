@@ -1,6 +1,7 @@
 #include "controller/uZipWriter.h"
 
-#include "platform/SysUtils.h"
+#include "platform/core/ByteOrder.h"
+#include "platform/core/SysUtils.h"
 
 #include <zlib.h>
 
@@ -14,18 +15,6 @@ constexpr uint32_t EndRecordSignature = 0x06054B50;
 constexpr uint16_t VersionNeeded = 20; // deflate
 constexpr uint16_t MethodDeflate = 8;
 constexpr uint16_t TextFileAttribute = 1;
-
-void Put16(std::string& S, uint16_t V)
-{
-    S.push_back(static_cast<char>(V & 0xFF));
-    S.push_back(static_cast<char>(V >> 8));
-}
-
-void Put32(std::string& S, uint32_t V)
-{
-    Put16(S, static_cast<uint16_t>(V));
-    Put16(S, static_cast<uint16_t>(V >> 16));
-}
 
 // Raw deflate (no zlib header or trailer): a zip member holds the bare stream.
 std::string Deflate(const std::string& Data)
@@ -60,48 +49,48 @@ std::string ZipOneMember(const std::string& Name, const std::string& Data, TZipT
     const auto NameLen = static_cast<uint16_t>(Name.size());
 
     std::string Zip;
-    Put32(Zip, LocalFileSignature);
-    Put16(Zip, VersionNeeded);
-    Put16(Zip, 0); // flags: sizes known in advance, so no data descriptor
-    Put16(Zip, MethodDeflate);
-    Put16(Zip, Stamp.Time);
-    Put16(Zip, Stamp.Date);
-    Put32(Zip, Crc);
-    Put32(Zip, static_cast<uint32_t>(Compressed.size()));
-    Put32(Zip, static_cast<uint32_t>(Data.size()));
-    Put16(Zip, NameLen);
-    Put16(Zip, 0); // extra field
+    AppendLE32(Zip, LocalFileSignature);
+    AppendLE16(Zip, VersionNeeded);
+    AppendLE16(Zip, 0); // flags: sizes known in advance, so no data descriptor
+    AppendLE16(Zip, MethodDeflate);
+    AppendLE16(Zip, Stamp.Time);
+    AppendLE16(Zip, Stamp.Date);
+    AppendLE32(Zip, Crc);
+    AppendLE32(Zip, static_cast<uint32_t>(Compressed.size()));
+    AppendLE32(Zip, static_cast<uint32_t>(Data.size()));
+    AppendLE16(Zip, NameLen);
+    AppendLE16(Zip, 0); // extra field
     Zip += Name;
     Zip += Compressed;
 
     const auto CentralOffset = static_cast<uint32_t>(Zip.size());
-    Put32(Zip, FileHeaderSignature);
-    Put16(Zip, VersionNeeded); // made by: MS-DOS attributes, version 2.0
-    Put16(Zip, VersionNeeded);
-    Put16(Zip, 0);
-    Put16(Zip, MethodDeflate);
-    Put16(Zip, Stamp.Time);
-    Put16(Zip, Stamp.Date);
-    Put32(Zip, Crc);
-    Put32(Zip, static_cast<uint32_t>(Compressed.size()));
-    Put32(Zip, static_cast<uint32_t>(Data.size()));
-    Put16(Zip, NameLen);
-    Put16(Zip, 0); // extra field
-    Put16(Zip, 0); // comment
-    Put16(Zip, 0); // disk number start
-    Put16(Zip, TextFileAttribute);
-    Put32(Zip, 0); // external attributes
-    Put32(Zip, 0); // the local header is the first thing in the archive
+    AppendLE32(Zip, FileHeaderSignature);
+    AppendLE16(Zip, VersionNeeded); // made by: MS-DOS attributes, version 2.0
+    AppendLE16(Zip, VersionNeeded);
+    AppendLE16(Zip, 0);
+    AppendLE16(Zip, MethodDeflate);
+    AppendLE16(Zip, Stamp.Time);
+    AppendLE16(Zip, Stamp.Date);
+    AppendLE32(Zip, Crc);
+    AppendLE32(Zip, static_cast<uint32_t>(Compressed.size()));
+    AppendLE32(Zip, static_cast<uint32_t>(Data.size()));
+    AppendLE16(Zip, NameLen);
+    AppendLE16(Zip, 0); // extra field
+    AppendLE16(Zip, 0); // comment
+    AppendLE16(Zip, 0); // disk number start
+    AppendLE16(Zip, TextFileAttribute);
+    AppendLE32(Zip, 0); // external attributes
+    AppendLE32(Zip, 0); // the local header is the first thing in the archive
     Zip += Name;
     const auto CentralSize = static_cast<uint32_t>(Zip.size() - CentralOffset);
 
-    Put32(Zip, EndRecordSignature);
-    Put16(Zip, 0);
-    Put16(Zip, 0);
-    Put16(Zip, 1);
-    Put16(Zip, 1);
-    Put32(Zip, CentralSize);
-    Put32(Zip, CentralOffset);
-    Put16(Zip, 0); // archive comment
+    AppendLE32(Zip, EndRecordSignature);
+    AppendLE16(Zip, 0);
+    AppendLE16(Zip, 0);
+    AppendLE16(Zip, 1);
+    AppendLE16(Zip, 1);
+    AppendLE32(Zip, CentralSize);
+    AppendLE32(Zip, CentralOffset);
+    AppendLE16(Zip, 0); // archive comment
     return Zip;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ByteOrder.h"
+#include "platform/core/ByteOrder.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "link/uCommunication.h"
 
-#include "platform/ByteOrder.h"
-#include "platform/Clock.h"
-#include "platform/SysUtils.h"
+#include "platform/core/ByteOrder.h"
+#include "platform/core/Clock.h"
+#include "platform/core/SysUtils.h"
 
 #include <algorithm>
 #include <exception>

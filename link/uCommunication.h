@@ -9,8 +9,8 @@
 #include "link/uEthernetUtils.h"
 #include "link/uKelnet.h"
 #include "link/uTavixVars.h"
-#include "platform/Classes.h"
-#include "platform/UdpServer.h"
+#include "platform/core/Classes.h"
+#include "platform/core/UdpServer.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // The machine's network adapters and the dotted IPv4 texts of the link.
 // Nothing here raises for bad input or a failed system call.
 
-#include "platform/Classes.h"
+#include "platform/core/Classes.h"
 
 #include <cstdint>
 #include <memory>

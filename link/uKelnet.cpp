@@ -1,6 +1,6 @@
 #include "link/uKelnet.h"
 
-#include "platform/ByteOrder.h"
+#include "platform/core/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>

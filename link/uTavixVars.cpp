@@ -1,7 +1,7 @@
 #include "link/uTavixVars.h"
 
 #include "link/hCommunication.h"
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <array>
 #include <cstring>

@@ -3,8 +3,8 @@
 // The controller program's variables as its allocation list names them, and
 // the parser of that list.
 
-#include "platform/Classes.h"
-#include "platform/Variants.h"
+#include "platform/core/Classes.h"
+#include "platform/core/Variants.h"
 
 #include <cstdint>
 #include <memory>

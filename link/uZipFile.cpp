@@ -1,5 +1,7 @@
 #include "link/uZipFile.h"
 
+#include "platform/core/ByteOrder.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -66,14 +68,15 @@ public:
 
     uint16_t Word()
     {
-        const uint16_t V = static_cast<uint16_t>(FBytes[FPos] | (FBytes[FPos + 1] << 8));
+        const uint16_t V = GetLE16(FBytes.data() + FPos);
         FPos += 2;
         return V;
     }
     uint32_t DWord()
     {
-        const uint32_t Lo = Word();
-        return Lo | (static_cast<uint32_t>(Word()) << 16);
+        const uint32_t V = GetLE32(FBytes.data() + FPos);
+        FPos += 4;
+        return V;
     }
 
 private:

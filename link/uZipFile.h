@@ -4,8 +4,8 @@
 // from the start of the stream, each deflated, then the central directory and
 // the end record, all read sequentially.
 
-#include "platform/Classes.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Classes.h"
+#include "platform/core/SysUtils.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "panel/CheckPrevious.h"
 
 #include "panel/fMainBlack.h"
-#include "platform/SysUtils.h"
-#include "platform/WindowSystem.h"
+#include "platform/core/SysUtils.h"
+#include "platform/widgets/WindowSystem.h"
 
 #include <cerrno>
 #include <climits>

@@ -6,7 +6,7 @@
 // so the three programs, and copies of one program in different folders,
 // run side by side.
 
-#include "platform/InstanceMapping.h"
+#include "platform/core/InstanceMapping.h"
 
 #include <memory>
 #include <string>

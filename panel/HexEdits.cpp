@@ -1,7 +1,7 @@
 #include "panel/HexEdits.h"
 
-#include "platform/Clipbrd.h"
-#include "platform/Forms.h"
+#include "platform/widgets/Clipbrd.h"
+#include "platform/widgets/Forms.h"
 
 #include <array>
 

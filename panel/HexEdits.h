@@ -8,7 +8,7 @@
 // attached up-down, the edit's context menu, a drop) is not checked; leaving
 // the edit rewrites the text from its value.
 
-#include "platform/StdCtrls.h"
+#include "platform/widgets/StdCtrls.h"
 
 #include <cstdint>
 #include <string>

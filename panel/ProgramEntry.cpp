@@ -2,8 +2,8 @@
 
 #include "panel/CheckPrevious.h"
 #include "panel/fOptions.h"
-#include "platform/Application.h"
-#include "platform/WindowSystem.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/WindowSystem.h"
 
 #include <exception>
 #include <iostream>

@@ -1,7 +1,7 @@
 #include "panel/fMainBlack.h"
 
 #include "panel/uFormLayout.h"
-#include "platform/Desktop.h"
+#include "platform/widgets/Desktop.h"
 
 #include <memory>
 

@@ -13,12 +13,12 @@
 #include "panel/uGadgetVars.h"
 #include "panel/uLayout.h"
 #include "panel/vylPNGButton.h"
-#include "platform/ActnList.h"
-#include "platform/Forms.h"
-#include "platform/Menus.h"
-#include "platform/ShellApi.h"
-#include "platform/Timers.h"
-#include "platform/Variants.h"
+#include "platform/core/ActnList.h"
+#include "platform/core/Timers.h"
+#include "platform/core/Variants.h"
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/Menus.h"
+#include "platform/widgets/ShellApi.h"
 
 #include <cstdint>
 #include <memory>

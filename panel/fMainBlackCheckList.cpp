@@ -3,9 +3,9 @@
 
 #include "panel/fMainBlack.h"
 
-#include "platform/Clock.h"
-#include "platform/Desktop.h"
-#include "platform/ShellApi.h"
+#include "platform/core/Clock.h"
+#include "platform/widgets/Desktop.h"
+#include "platform/widgets/ShellApi.h"
 
 #include <array>
 

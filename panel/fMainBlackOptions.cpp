@@ -3,7 +3,7 @@
 #include "panel/fMainBlack.h"
 
 #include "panel/fOptions.h"
-#include "platform/Version.h"
+#include "platform/core/Version.h"
 
 void TfmMainBlack::acSetupExecute(TObject*)
 {

@@ -3,8 +3,8 @@
 
 #include "panel/fMainBlack.h"
 
-#include "platform/Registry.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Registry.h"
+#include "platform/core/SysUtils.h"
 
 #include <iostream>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "link/uKelnet.h"
 #include "link/uZipFile.h"
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 
 #include <algorithm>
 #include <iostream>

@@ -3,8 +3,8 @@
 
 #include "panel/fMainBlack.h"
 
-#include "platform/Desktop.h"
-#include "platform/ShellApi.h"
+#include "platform/widgets/Desktop.h"
+#include "platform/widgets/ShellApi.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,10 +13,10 @@
 #include "link/uEthernetUtils.h"
 #include "panel/HexEdits.h"
 #include "panel/uLayout.h"
-#include "platform/ComCtrls.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/StdCtrls.h"
 
 #include <cstdint>
 #include <memory>

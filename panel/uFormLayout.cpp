@@ -2,7 +2,8 @@
 
 #include "panel/uFormLayoutControls.h"
 #include "panel/vylPNGButton.h"
-#include "platform/Timers.h"
+#include "platform/core/Timers.h"
+#include "platform/widgets/WindowRegion.h"
 
 #include <array>
 #include <utility>

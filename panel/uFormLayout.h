@@ -7,7 +7,7 @@
 // them by name.
 
 #include "panel/uLayout.h"
-#include "platform/Forms.h"
+#include "platform/widgets/Forms.h"
 
 #include <string>
 #include <vector>

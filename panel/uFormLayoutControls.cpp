@@ -1,9 +1,9 @@
 #include "panel/uFormLayoutControls.h"
 
 #include "panel/HexEdits.h"
-#include "platform/ComCtrls.h"
-#include "platform/ExtCtrls.h"
-#include "platform/StdCtrls.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/StdCtrls.h"
 
 #include <algorithm>
 #include <array>

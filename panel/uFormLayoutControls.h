@@ -8,7 +8,7 @@
 // they are set once every control is made, the up-downs' last.
 
 #include "panel/uLayout.h"
-#include "platform/Forms.h"
+#include "platform/widgets/Forms.h"
 
 #include <functional>
 #include <string>

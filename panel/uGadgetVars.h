@@ -5,7 +5,7 @@
 // variable it is bound to; the allocation list owns that.
 
 #include "link/uTavixVars.h"
-#include "platform/Classes.h"
+#include "platform/core/Classes.h"
 
 #include <array>
 #include <cstddef>

@@ -15,7 +15,7 @@
 //
 //   btnPower TvylPNGButton ImgNormal=BLACK_LARGE_NORMAL Mask=BLACK_LARGE_MASK
 
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <cstdint>
 #include <string>

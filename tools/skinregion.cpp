@@ -38,6 +38,8 @@
 // colour is moved one step off it, since the window leaves key-coloured
 // pixels undrawn.
 
+#include "platform/core/ByteOrder.h"
+
 #include <QColor>
 #include <QFile>
 #include <QGuiApplication>
@@ -374,12 +376,6 @@ std::vector<TBand> Bands(TShape& S)
     return Result;
 }
 
-void PutU32(std::vector<uint8_t>& B, uint32_t V)
-{
-    for (int K = 0; K < 4; ++K)
-        B.push_back(static_cast<uint8_t>(V >> (8 * K)));
-}
-
 std::vector<uint8_t> RegionBlock(TShape& S, int& Count)
 {
     struct TRect
@@ -393,7 +389,7 @@ std::vector<uint8_t> RegionBlock(TShape& S, int& Count)
     Count = static_cast<int>(Rects.size());
     std::vector<uint8_t> B;
     if (Rects.empty()) {
-        PutU32(B, 0);
+        AppendLE32(B, 0);
         return B;
     }
     TRect Box = Rects.front();
@@ -404,16 +400,16 @@ std::vector<uint8_t> RegionBlock(TShape& S, int& Count)
         Box.B = std::max(Box.B, X.B);
     }
     const uint32_t List = static_cast<uint32_t>(16 * Rects.size());
-    PutU32(B, 32 + List);
-    PutU32(B, 32);
-    PutU32(B, 1);
-    PutU32(B, static_cast<uint32_t>(Rects.size()));
-    PutU32(B, List);
+    AppendLE32(B, 32 + List);
+    AppendLE32(B, 32);
+    AppendLE32(B, 1);
+    AppendLE32(B, static_cast<uint32_t>(Rects.size()));
+    AppendLE32(B, List);
     for (int V : {Box.L, Box.T, Box.R, Box.B})
-        PutU32(B, static_cast<uint32_t>(V));
+        AppendLE32(B, static_cast<uint32_t>(V));
     for (const TRect& X : Rects)
         for (int V : {X.L, X.T, X.R, X.B})
-            PutU32(B, static_cast<uint32_t>(V));
+            AppendLE32(B, static_cast<uint32_t>(V));
     return B;
 }
 

@@ -1,6 +1,6 @@
 #include "controller/uRoomProgram.h"
-#include "platform/Classes.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Classes.h"
+#include "platform/core/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "FakeClock.h"
 #include "RequestFrames.h"
 #include "link/hCommunication.h"
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

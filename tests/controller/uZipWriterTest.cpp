@@ -1,6 +1,6 @@
 #include "controller/uZipWriter.h"
 #include "link/uZipFile.h"
-#include "platform/Classes.h"
+#include "platform/core/Classes.h"
 
 #include <gtest/gtest.h>
 

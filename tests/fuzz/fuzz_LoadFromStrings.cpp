@@ -3,7 +3,7 @@
 // A rejected line must end in the parser's exception and nothing else.
 
 #include "link/uTavixVars.h"
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <cstddef>
 #include <cstdint>

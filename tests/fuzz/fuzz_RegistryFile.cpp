@@ -1,4 +1,4 @@
-#include "platform/RegistryFile.h"
+#include "platform/core/RegistryFile.h"
 
 #include <cstddef>
 #include <cstdint>

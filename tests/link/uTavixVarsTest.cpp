@@ -1,6 +1,6 @@
 #include "link/uTavixVars.h"
 
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <gtest/gtest.h>
 

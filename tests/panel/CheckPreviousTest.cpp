@@ -3,8 +3,8 @@
 // the running window is tested with real programs under Xvfb.
 
 #include "panel/CheckPrevious.h"
-#include "platform/InstanceMapping.h"
-#include "platform/SysUtils.h"
+#include "platform/core/InstanceMapping.h"
+#include "platform/core/SysUtils.h"
 
 #include <QTemporaryDir>
 

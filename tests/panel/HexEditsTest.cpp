@@ -4,8 +4,8 @@
 #include "panel/HexEdits.h"
 
 #include "KeyEvents.h"
-#include "platform/Clipbrd.h"
-#include "platform/Forms.h"
+#include "platform/widgets/Clipbrd.h"
+#include "platform/widgets/Forms.h"
 
 #include <QLineEdit>
 

@@ -6,7 +6,7 @@
 #include "PanelFixture.h"
 
 #include "link/uKelnet.h"
-#include "platform/Registry.h"
+#include "platform/core/Registry.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "panel/vylPNGButton.h"
 
-#include "platform/Forms.h"
+#include "platform/widgets/Forms.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -2,9 +2,9 @@
 // manager's quit close the main window as its own close would, and end the
 // loop. The signals are real ones, raised in this process.
 
-#include "platform/Application.h"
-#include "platform/Forms.h"
-#include "platform/SignalNotifier.h"
+#include "platform/widgets/Application.h"
+#include "platform/core/SignalNotifier.h"
+#include "platform/widgets/Forms.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

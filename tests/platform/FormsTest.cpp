@@ -1,5 +1,6 @@
-#include "platform/Forms.h"
-#include "platform/Timers.h"
+#include "platform/widgets/Forms.h"
+#include "platform/core/Timers.h"
+#include "platform/widgets/WindowRegion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

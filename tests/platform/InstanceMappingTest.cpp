@@ -2,9 +2,9 @@
 // gives back, one winner among starts at the same moment, names that never
 // share a file, and a folder of the user's own.
 
-#include "platform/InstanceMapping.h"
+#include "platform/core/InstanceMapping.h"
 #include "ChildTest.h"
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,5 +1,5 @@
-#include "platform/Registry.h"
-#include "platform/RegistryFile.h"
+#include "platform/core/Registry.h"
+#include "platform/core/RegistryFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The notification area, icons by handle, window messages, the pop-up menu
 // and actions, and the canvas copies that an icon's mask is made with.
 
-#include "platform/ShellApi.h"
-#include "platform/ActnList.h"
-#include "platform/Desktop.h"
-#include "platform/Forms.h"
-#include "platform/Graphics.h"
-#include "platform/Menus.h"
+#include "platform/widgets/ShellApi.h"
+#include "platform/core/ActnList.h"
+#include "platform/widgets/Desktop.h"
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/Graphics.h"
+#include "platform/widgets/Menus.h"
 
 #include "FakeNotifyArea.h"
 

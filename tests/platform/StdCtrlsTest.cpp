@@ -2,10 +2,10 @@
 // the tab order, accelerators, the way keys reach a control's handlers, the
 // up-down attached to an edit and the combo box's choice.
 
-#include "platform/StdCtrls.h"
-#include "platform/ComCtrls.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
+#include "platform/widgets/StdCtrls.h"
+#include "platform/widgets/ComCtrls.h"
+#include "platform/widgets/ExtCtrls.h"
+#include "platform/widgets/Forms.h"
 
 #include "KeyEvents.h"
 

@@ -1,7 +1,7 @@
-#include "platform/UdpServer.h"
+#include "platform/core/UdpServer.h"
 #include "ScriptedUdpPeer.h"
-#include "platform/Clock.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Clock.h"
+#include "platform/core/SysUtils.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/Variants.h"
-#include "platform/SysUtils.h"
+#include "platform/core/Variants.h"
+#include "platform/core/SysUtils.h"
 
 #include <gtest/gtest.h>
 

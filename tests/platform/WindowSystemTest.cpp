@@ -1,7 +1,7 @@
 // Which window system the programs choose: X11 on a Wayland session when an
 // X server answers, else the toolkit's own choice.
 
-#include "platform/WindowSystem.h"
+#include "platform/widgets/WindowSystem.h"
 
 #include "XServer.h"
 

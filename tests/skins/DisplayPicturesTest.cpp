@@ -3,7 +3,7 @@
 // a layout that fits where the painters draw. Built once per skin, each test
 // program carrying only that skin, as its program does.
 
-#include "platform/Graphics.h"
+#include "platform/widgets/Graphics.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "panel/fMainBlack.h"
 #include "panel/uLayout.h"
-#include "platform/Graphics.h"
+#include "platform/widgets/Graphics.h"
 
 #include <gtest/gtest.h>
 

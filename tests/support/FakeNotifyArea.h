@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ShellApi.h"
+#include "platform/widgets/ShellApi.h"
 
 #include <QIcon>
 #include <QImage>

@@ -3,7 +3,7 @@
 // Real mouse events, as the window system hands them to a window, so that
 // tests go through the same dispatch as a person's hand.
 
-#include "platform/Controls.h"
+#include "platform/widgets/Controls.h"
 
 #include <QApplication>
 #include <QMouseEvent>

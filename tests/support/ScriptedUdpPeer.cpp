@@ -1,6 +1,6 @@
 #include "ScriptedUdpPeer.h"
 
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 
 #include <QTimer>
 #include <QUdpSocket>

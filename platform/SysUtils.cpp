@@ -1,9 +1,0 @@
-#include "platform/SysUtils.h"
-
-#include <cstring>
-
-EOSError::EOSError(const std::string& What, int Code)
-    : Exception(What + ": system error " + std::to_string(Code) + ": " + std::strerror(Code)),
-      FErrorCode(Code)
-{
-}

@@ -1,0 +1,158 @@
+#include "platform/widgets/FormMessages.h"
+
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/WindowSystem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::map<TWindowHandle, TForm*>& Forms()
+{
+    static std::map<TWindowHandle, TForm*> Map;
+    return Map;
+}
+
+xcb_connection_t* Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* App = qApp;
+    if (App == nullptr)
+        return nullptr;
+    auto* X = App->nativeInterface<QNativeInterface::QX11Application>();
+    return X != nullptr ? X->connection() : nullptr;
+}
+
+xcb_atom_t MessageAtom(xcb_connection_t* Conn)
+{
+    static xcb_connection_t* For = nullptr;
+    static xcb_atom_t Atom = XCB_ATOM_NONE;
+    if (For != Conn) {
+        const xcb_intern_atom_cookie_t C = xcb_intern_atom(
+            Conn, 0, static_cast<uint16_t>(std::strlen(WindowMessageAtom)), WindowMessageAtom);
+        if (xcb_intern_atom_reply_t* R = xcb_intern_atom_reply(Conn, C, nullptr)) {
+            Atom = R->atom;
+            std::free(R);
+            For = Conn;
+        }
+    }
+    return Atom;
+}
+
+// Posted messages are carried out from the loop, never inside the toolkit's
+// event handling, and only for a form that still exists then.
+void Deliver(TWindowHandle Window, TMessage Message)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [Window, Message]() mutable {
+            const auto It = Forms().find(Window);
+            if (It != Forms().end())
+                It->second->WndProc(Message);
+        },
+        Qt::QueuedConnection);
+}
+
+class TMessageFilter : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override
+    {
+        if (Type != "xcb_generic_event_t")
+            return false;
+        const auto* E = static_cast<const xcb_generic_event_t*>(Message);
+        if ((E->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* C = static_cast<const xcb_client_message_event_t*>(Message);
+        xcb_connection_t* Conn = Connection();
+        if (Conn == nullptr || C->format != 32 || C->type != MessageAtom(Conn))
+            return false;
+        Deliver(C->window,
+                TMessage{C->data.data32[0], C->data.data32[1],
+                         static_cast<intptr_t>(static_cast<int32_t>(C->data.data32[2]))});
+        return true;
+    }
+};
+
+void InstallFilter()
+{
+    static QCoreApplication* For = nullptr;
+    static std::unique_ptr<TMessageFilter> Filter;
+    QCoreApplication* App = QCoreApplication::instance();
+    if (App == nullptr || App == For)
+        return;
+    if (!Filter)
+        Filter = std::make_unique<TMessageFilter>();
+    App->installNativeEventFilter(Filter.get());
+    For = App;
+}
+
+// The instance half of WM_CLASS as the toolkit set it: the program's name,
+// which the desktop may also match on.
+std::string InstanceName(xcb_connection_t* Conn, xcb_window_t Window)
+{
+    std::string Name;
+    const xcb_get_property_cookie_t C =
+        xcb_get_property(Conn, 0, Window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+    if (xcb_get_property_reply_t* R = xcb_get_property_reply(Conn, C, nullptr)) {
+        if (R->format == 8)
+            Name.assign(static_cast<const char*>(xcb_get_property_value(R)),
+                        static_cast<size_t>(xcb_get_property_value_length(R)));
+        std::free(R);
+    }
+    if (const size_t Zero = Name.find('\0'); Zero != std::string::npos)
+        Name.resize(Zero);
+    if (Name.empty())
+        Name = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+    return Name;
+}
+
+} // namespace
+
+void ApplyFormWindowClass(TForm& Form)
+{
+    QWidget* W = Form.Widget();
+    xcb_connection_t* Conn = Connection();
+    if (Conn == nullptr || Form.WindowClassName().empty() ||
+        !W->testAttribute(Qt::WA_WState_Created))
+        return;
+    const auto Window = static_cast<xcb_window_t>(W->winId());
+    std::string Value = InstanceName(Conn, Window);
+    Value += '\0';
+    Value += Form.WindowClassName();
+    Value += '\0';
+    xcb_change_property(Conn, XCB_PROP_MODE_REPLACE, Window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(Value.size()), Value.data());
+    xcb_flush(Conn);
+}
+
+void FormWindowCreated(TForm& Form)
+{
+    FormDestroyed(Form);
+    if (Connection() == nullptr)
+        return;
+    InstallFilter();
+    Forms()[static_cast<TWindowHandle>(Form.Widget()->winId())] = &Form;
+    ApplyFormWindowClass(Form);
+}
+
+void FormDestroyed(TForm& Form)
+{
+    auto& Map = Forms();
+    for (auto It = Map.begin(); It != Map.end();)
+        It = It->second == &Form ? Map.erase(It) : std::next(It);
+}

@@ -1,0 +1,932 @@
+#include "platform/widgets/Forms.h"
+
+#include "platform/widgets/Application.h"
+#include "platform/widgets/FormMessages.h"
+#include "platform/widgets/QtKeys.h"
+#include "platform/widgets/WindowRegion.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QScreen>
+#include <QToolTip>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
+
+#include <cstdlib>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+std::optional<TMouseButton> ToButton(Qt::MouseButton B)
+{
+    switch (B) {
+    case Qt::LeftButton:
+        return mbLeft;
+    case Qt::RightButton:
+        return mbRight;
+    case Qt::MiddleButton:
+        return mbMiddle;
+    default:
+        return std::nullopt;
+    }
+}
+
+TRect ToTRect(const QRect& R)
+{
+    return Bounds(R.x(), R.y(), R.width(), R.height());
+}
+
+QRect ToQRect(const TRect& R)
+{
+    return QRect(R.Left, R.Top, R.Width(), R.Height());
+}
+
+} // namespace
+
+// ---- the window ----
+
+struct TForm::TImpl
+{
+    class TWidget;
+
+    explicit TImpl(TForm& AForm);
+    ~TImpl();
+
+    void EnsureSurface();
+    void Compose(const QRegion& Area);
+    // Shows Area of the surface now.
+    void Blit(const QRegion& Area);
+    Qt::WindowFlags Flags() const;
+    void ApplyFlags();
+
+    TForm& Form;
+    std::unique_ptr<TWidget> Widget;
+    QImage Surface;
+    QRegion Invalid;
+    std::unique_ptr<TCanvas> Canvas;
+    bool Painting = false;
+    // A blit shows the surface as it stands: what the canvas drew must not be
+    // composed away before it has been on the screen.
+    bool Presenting = false;
+    // While the form shows modally; the loop of that showing while it runs.
+    bool Modal = false;
+    QEventLoop* ModalLoop = nullptr;
+};
+
+class TForm::TImpl::TWidget : public QWidget
+{
+public:
+    explicit TWidget(TImpl& AImpl) : FImpl(AImpl)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* E) override
+    {
+        FImpl.EnsureSurface();
+        FImpl.Painting = true;
+        // Only what was invalidated is composed afresh; the rest of the
+        // surface still holds what the form's canvas drew there.
+        if (!FImpl.Presenting)
+            FImpl.Compose(FImpl.Invalid & E->region());
+        QPainter P(this);
+        for (const QRect& R : E->region())
+            P.drawImage(R, FImpl.Surface, R);
+        FImpl.Painting = false;
+    }
+
+    void resizeEvent(QResizeEvent*) override
+    {
+        FImpl.EnsureSurface();
+        FImpl.Form.RealignControls();
+    }
+
+    void showEvent(QShowEvent*) override { FImpl.Invalid = QRegion(rect()); }
+
+    void mousePressEvent(QMouseEvent* E) override { Press(E, 0); }
+
+    void mouseDoubleClickEvent(QMouseEvent* E) override { Press(E, ssDouble); }
+
+    void mouseReleaseEvent(QMouseEvent* E) override
+    {
+        if (const auto B = ToButton(E->button())) {
+            const QPoint P = E->position().toPoint();
+            FImpl.Form.DispatchMouseUp(*B, ShiftStateOf(E->modifiers(), E->buttons()), P.x(),
+                                       P.y());
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent* E) override
+    {
+        const QPoint P = E->position().toPoint();
+        FImpl.Form.DispatchMouseMove(ShiftStateOf(E->modifiers(), E->buttons()), P.x(), P.y());
+    }
+
+    void leaveEvent(QEvent*) override { FImpl.Form.DispatchMouseExit(); }
+
+    void keyPressEvent(QKeyEvent* E) override
+    {
+        const uint16_t Key = VirtualKeyOf(E->key());
+        const TShiftState Shift = ShiftStateOf(E->modifiers());
+        // A dialog key that a windowed control left over, or one pressed
+        // where no control has the focus.
+        if ((Key == VK_RETURN || Key == VK_ESCAPE) && (Shift & (ssCtrl | ssAlt)) == 0 &&
+            FImpl.Form.DispatchDialogKey(Key))
+            return;
+        if (Key != 0)
+            FImpl.Form.DispatchKeyDown(Key, Shift);
+        else
+            QWidget::keyPressEvent(E);
+    }
+
+    void closeEvent(QCloseEvent* E) override
+    {
+        if (FImpl.Form.OnClose)
+            FImpl.Form.OnClose(&FImpl.Form);
+        E->accept();
+        if (FImpl.Modal && FImpl.Form.FModalResult == mrNone)
+            FImpl.Form.FModalResult = mrCancel;
+    }
+
+    void hideEvent(QHideEvent*) override
+    {
+        if (FImpl.ModalLoop != nullptr)
+            FImpl.ModalLoop->quit();
+    }
+
+    bool event(QEvent* E) override
+    {
+        if (E->type() == QEvent::WinIdChange)
+            FormWindowCreated(FImpl.Form);
+        if (E->type() == QEvent::ToolTip) {
+            const auto* H = static_cast<QHelpEvent*>(E);
+            TControl* C = FImpl.Form.ControlAtPos(H->pos().x(), H->pos().y());
+            if (C && C->ShowHint() && !C->Hint().empty())
+                QToolTip::showText(H->globalPos(), QString::fromStdString(C->Hint()), this,
+                                   ToQRect(C->BoundsRect()));
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QWidget::event(E);
+    }
+
+private:
+    void Press(QMouseEvent* E, TShiftState Extra)
+    {
+        if (const auto B = ToButton(E->button())) {
+            const QPoint P = E->position().toPoint();
+            FImpl.Form.DispatchMouseDown(*B, ShiftStateOf(E->modifiers(), E->buttons()) | Extra,
+                                         P.x(), P.y());
+        }
+    }
+
+    TImpl& FImpl;
+};
+
+TForm::TImpl::TImpl(TForm& AForm) : Form(AForm), Widget(std::make_unique<TWidget>(*this)) {}
+
+TForm::TImpl::~TImpl() = default;
+
+void TForm::TImpl::EnsureSurface()
+{
+    const QSize Size = Widget->size();
+    if (Surface.size() == Size)
+        return;
+    // The canvas refers to this very object, so it is assigned, not replaced.
+    Surface = QImage(Size, QImage::Format_RGB32);
+    Invalid = QRegion(0, 0, Size.width(), Size.height());
+}
+
+void TForm::TImpl::Compose(const QRegion& Area)
+{
+    EnsureSurface();
+    const QRegion Clipped = Area & QRegion(0, 0, Surface.width(), Surface.height());
+    Invalid -= Clipped;
+    for (const QRect& QR : Clipped) {
+        const TRect R = ToTRect(QR);
+        TCanvas Back(Surface);
+        Back.Brush.Color = Form.FColor;
+        Back.FillRect(R);
+        for (const auto& C : Form.FControls) {
+            if (!C->Visible())
+                continue;
+            const TRect B = C->BoundsRect();
+            const TRect Clip = Rect(std::max(B.Left, R.Left), std::max(B.Top, R.Top),
+                                    std::min(B.Right, R.Right), std::min(B.Bottom, R.Bottom));
+            if (Clip.IsEmpty())
+                continue;
+            TCanvas ControlCanvas(Surface);
+            ControlCanvas.SetOrigin(B.Left, B.Top);
+            ControlCanvas.SetClipRect(Clip);
+            C->Paint(ControlCanvas);
+        }
+    }
+}
+
+void TForm::TImpl::Blit(const QRegion& Area)
+{
+    if (Painting || !Widget->isVisible() || Area.isEmpty())
+        return;
+    Presenting = true;
+    Widget->repaint(Area);
+    Presenting = false;
+    // The repaint may have taken along areas that wait to be composed; they
+    // are asked for again, to be composed when messages are handled.
+    if (!Invalid.isEmpty())
+        Widget->update(Invalid);
+}
+
+Qt::WindowFlags TForm::TImpl::Flags() const
+{
+    Qt::WindowFlags F = Qt::Window;
+    if (Form.FBorderStyle == bsNone)
+        F |= Qt::FramelessWindowHint;
+    if (Form.FBorderStyle == bsDialog)
+        F = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+            Qt::WindowCloseButtonHint;
+    if (Form.FStayOnTop)
+        F |= Qt::WindowStaysOnTopHint;
+    return F;
+}
+
+void TForm::TImpl::ApplyFlags()
+{
+    const Qt::WindowFlags F = Flags();
+    if (Widget->windowFlags() == F)
+        return;
+    if (QWindow* W = Widget->windowHandle()) {
+        // The window exists already: tell the window system directly, which
+        // keeps the window mapped and in place.
+        Widget->overrideWindowFlags(F);
+        W->setFlags(F);
+    } else {
+        Widget->setWindowFlags(F);
+    }
+}
+
+// ---- TForm ----
+
+namespace {
+
+// Without an application object (or before it has one), the main form is the
+// first form made while no other is alive.
+TForm* TheMainForm = nullptr;
+int LiveForms = 0;
+
+TModalAnswer& NextModalAnswer()
+{
+    static TModalAnswer Answer;
+    return Answer;
+}
+
+// The desktop fonts that layouts name, as the fonts of this desktop with the
+// same measures.
+void SubstituteFonts()
+{
+    static const bool Done = [] {
+        QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arial", "DejaVu Sans"});
+        QFont::insertSubstitutions("MS Shell Dlg", {"Liberation Sans", "Arial", "DejaVu Sans"});
+        return true;
+    }();
+    (void)Done;
+}
+
+} // namespace
+
+void SetNextModalAnswer(TModalAnswer Answer)
+{
+    NextModalAnswer() = std::move(Answer);
+}
+
+TForm::TForm() : FImpl(std::make_unique<TImpl>(*this))
+{
+    if (LiveForms++ == 0)
+        TheMainForm = this;
+    FImpl->ApplyFlags();
+    FImpl->Widget->resize(320, 240);
+}
+
+TForm::~TForm()
+{
+    FormDestroyed(*this);
+    FDestroying = true;
+    --LiveForms;
+    if (TheMainForm == this)
+        TheMainForm = nullptr;
+    // Windowed controls go highest first, so that every one goes before the
+    // parent it was made in; then the windowless ones, while the window
+    // they refer to still exists.
+    while (!FWinControls.empty())
+        FWinControls.pop_back();
+    while (!FControls.empty())
+        FControls.pop_back();
+    FCaptureControl = nullptr;
+    FMouseControl = nullptr;
+    FImpl->Canvas.reset();
+    FImpl->Widget.reset();
+}
+
+void TForm::InsertControl(std::unique_ptr<TControl> Control)
+{
+    FControls.push_back(std::move(Control));
+    TControl* C = FControls.back().get();
+    if (C->Align() == alClient)
+        C->SetBounds(0, 0, Width(), Height());
+    C->Invalidate();
+}
+
+void TForm::InsertWinControl(std::unique_ptr<TWinControl> Control)
+{
+    // The form's keys belong to its controls from now on; the form's own
+    // window takes the focus only where it has none.
+    FImpl->Widget->setFocusPolicy(Qt::NoFocus);
+    FWinControls.push_back(std::move(Control));
+    WinControlTabOrderChanged();
+}
+
+void TForm::WinControlDestroying(TWinControl*) {}
+
+TWinControl* TForm::WinControls(int Index) const
+{
+    if (Index < 0 || Index >= WinControlCount())
+        return nullptr;
+    return FWinControls[static_cast<size_t>(Index)].get();
+}
+
+TWinControl* TForm::FindWinControl(const std::string& Name) const
+{
+    for (const auto& C : FWinControls)
+        if (C->Name() == Name)
+            return C.get();
+    return nullptr;
+}
+
+TWinControl* TForm::ActiveControl() const
+{
+    for (const auto& C : FWinControls)
+        if (C->Focused())
+            return C.get();
+    return nullptr;
+}
+
+std::vector<TWinControl*> TForm::TabOrderList() const
+{
+    std::vector<TWinControl*> Result;
+    // Depth first: each parent's controls in tab order, a control's own
+    // controls right after it.
+    const auto Visit = [this, &Result](const auto& Self, const TWinControl* Parent) -> void {
+        std::vector<TWinControl*> Children;
+        for (const auto& C : FWinControls)
+            if (C->Parent() == Parent)
+                Children.push_back(C.get());
+        std::stable_sort(Children.begin(), Children.end(),
+                         [](const TWinControl* A, const TWinControl* B) {
+                             return A->TabOrder() < B->TabOrder();
+                         });
+        for (TWinControl* C : Children) {
+            if (C->TakesFocus() && C->TabStop())
+                Result.push_back(C);
+            Self(Self, C);
+        }
+    };
+    Visit(Visit, nullptr);
+    return Result;
+}
+
+void TForm::WinControlTabOrderChanged()
+{
+    const std::vector<TWinControl*> Order = TabOrderList();
+    for (size_t I = 1; I < Order.size(); ++I)
+        QWidget::setTabOrder(Order[I - 1]->Widget(), Order[I]->Widget());
+}
+
+bool TForm::DispatchDialogKey(uint16_t Key)
+{
+    for (size_t I = 0; I < FWinControls.size(); ++I)
+        if (FWinControls[I]->DialogKey(Key))
+            return true;
+    return false;
+}
+
+void TForm::SetModalResult(TModalResult Value)
+{
+    FModalResult = Value;
+    if (Value != mrNone && FImpl->ModalLoop != nullptr)
+        FImpl->ModalLoop->quit();
+}
+
+TModalResult TForm::ShowModal()
+{
+    if (Visible())
+        return mrNone;
+    QWidget& W = *FImpl->Widget;
+    FModalResult = mrNone;
+    FImpl->Modal = true;
+    W.setWindowModality(Qt::ApplicationModal);
+    SetVisible(true);
+    W.activateWindow();
+    if (TModalAnswer Answer = std::exchange(NextModalAnswer(), nullptr)) {
+        // The window system's word that the form is active comes as an
+        // event; the answer's keys need the focus that it brings.
+        QCoreApplication::processEvents();
+        Answer(*this);
+        if (FModalResult == mrNone)
+            FModalResult = mrCancel;
+    } else if (FModalResult == mrNone && W.isVisible()) {
+        QEventLoop Loop;
+        FImpl->ModalLoop = &Loop;
+        Loop.exec(QEventLoop::DialogExec);
+        FImpl->ModalLoop = nullptr;
+        if (FModalResult == mrNone)
+            FModalResult = mrCancel;
+    }
+    W.hide();
+    W.setWindowModality(Qt::NonModal);
+    FImpl->Modal = false;
+    return FModalResult;
+}
+
+void TForm::SetFont(const TFont& Value)
+{
+    FFont = Value;
+    SubstituteFonts();
+    QFont F(QString::fromStdString(Value.Name()));
+    // A negative height is the characters' height in pixels, a positive one
+    // that of the whole cell; here both are taken as the pixel size.
+    F.setPixelSize(std::max(1, std::abs(Value.Height())));
+    F.setBold((Value.Style() & fsBold) != 0);
+    F.setItalic((Value.Style() & fsItalic) != 0);
+    F.setUnderline((Value.Style() & fsUnderline) != 0);
+    F.setStrikeOut((Value.Style() & fsStrikeOut) != 0);
+    // The dialogs' old bitmap font is a little narrower than the faces that
+    // stand in for it here; at this width a text fits the box designed for
+    // it.
+    if (Value.Name() == "MS Sans Serif")
+        F.setStretch(94);
+    FImpl->Widget->setFont(F);
+}
+
+void TForm::PlaceForShowing()
+{
+    QWidget& W = *FImpl->Widget;
+    if (FBorderStyle == bsDialog)
+        W.setFixedSize(W.size());
+    if (FPosition != poScreenCenter && FPosition != poMainFormCenter)
+        return;
+    // The form's client area is centred on that of the main form, or on the
+    // screen; the window system adds the frame around it.
+    QRect Area;
+    TForm* Main = Application() != nullptr && Application()->MainForm() != nullptr
+                      ? Application()->MainForm()
+                      : TheMainForm;
+    if (FPosition == poMainFormCenter && Main != nullptr && Main != this)
+        Area = Main->FImpl->Widget->geometry();
+    else if (const QScreen* S = W.screen())
+        Area = S->availableGeometry();
+    if (Area.isEmpty())
+        return;
+    W.setGeometry(QRect(QPoint(Area.x() + (Area.width() - W.width()) / 2,
+                               Area.y() + (Area.height() - W.height()) / 2),
+                        W.size()));
+}
+
+void TForm::ControlDestroying(TControl* Control)
+{
+    if (FCaptureControl == Control)
+        FCaptureControl = nullptr;
+    if (FMouseControl == Control)
+        FMouseControl = nullptr;
+}
+
+TControl* TForm::Controls(int Index) const
+{
+    if (Index < 0 || Index >= ControlCount())
+        return nullptr;
+    return FControls[static_cast<size_t>(Index)].get();
+}
+
+TControl* TForm::FindControl(const std::string& Name) const
+{
+    for (const auto& C : FControls)
+        if (C->Name() == Name)
+            return C.get();
+    return nullptr;
+}
+
+TControl* TForm::ControlAtPos(int X, int Y) const
+{
+    for (auto It = FControls.rbegin(); It != FControls.rend(); ++It) {
+        TControl* C = It->get();
+        if (C->Visible() && C->Enabled() && C->BoundsRect().Contains(X, Y))
+            return C;
+    }
+    return nullptr;
+}
+
+void TForm::SetCaptureControl(TControl* Control)
+{
+    FCaptureControl = Control;
+}
+
+void TForm::EndLoading()
+{
+    FLoading = false;
+    for (size_t I = 0; I < FControls.size(); ++I)
+        FControls[I]->Loaded();
+}
+
+int TForm::Left() const
+{
+    return FImpl->Widget->x();
+}
+int TForm::Top() const
+{
+    return FImpl->Widget->y();
+}
+int TForm::Width() const
+{
+    return FImpl->Widget->width();
+}
+int TForm::Height() const
+{
+    return FImpl->Widget->height();
+}
+
+void TForm::SetLeft(int Value)
+{
+    SetBounds(Value, Top(), Width(), Height());
+}
+void TForm::SetTop(int Value)
+{
+    SetBounds(Left(), Value, Width(), Height());
+}
+void TForm::SetWidth(int Value)
+{
+    SetBounds(Left(), Top(), Value, Height());
+}
+void TForm::SetHeight(int Value)
+{
+    SetBounds(Left(), Top(), Width(), Value);
+}
+
+void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    QWidget& W = *FImpl->Widget;
+    if (ALeft != W.x() || ATop != W.y())
+        W.move(ALeft, ATop);
+    if (AWidth != W.width() || AHeight != W.height()) {
+        W.resize(std::max(0, AWidth), std::max(0, AHeight));
+        FImpl->EnsureSurface();
+        RealignControls();
+    }
+}
+
+void TForm::RealignControls()
+{
+    for (const auto& C : FControls)
+        if (C->Align() == alClient)
+            C->SetBounds(0, 0, Width(), Height());
+    for (const auto& C : FWinControls)
+        if (C->Parent() == nullptr)
+            C->Realign();
+}
+
+bool TForm::Visible() const
+{
+    return FImpl->Widget->isVisible();
+}
+
+void TForm::SetVisible(bool Value)
+{
+    QWidget& W = *FImpl->Widget;
+    if (!Value || W.isVisible()) {
+        W.setVisible(Value);
+        return;
+    }
+    if (OnShow)
+        OnShow(this);
+    PlaceForShowing();
+    W.setVisible(true);
+    if (ActiveControl() == nullptr && W.focusWidget() == nullptr)
+        for (TWinControl* C : TabOrderList())
+            if (C->CanFocus()) {
+                C->Widget()->setFocus(Qt::TabFocusReason);
+                break;
+            }
+}
+
+void TForm::Close()
+{
+    // A hidden window gets no close event from the toolkit, but closing it is
+    // still how the program ends from the tray.
+    if (FImpl->Widget->isVisible())
+        FImpl->Widget->close();
+    else if (OnClose)
+        OnClose(this);
+}
+
+void TForm::BringToFront()
+{
+    QWidget& W = *FImpl->Widget;
+    if (W.isMinimized())
+        W.setWindowState(W.windowState() & ~Qt::WindowMinimized);
+    W.show();
+    W.raise();
+    W.activateWindow();
+}
+
+void TForm::Minimize()
+{
+    QWidget& W = *FImpl->Widget;
+    W.setWindowState(W.windowState() | Qt::WindowMinimized);
+    W.show();
+}
+
+bool TForm::Minimized() const
+{
+    return FImpl->Widget->isMinimized();
+}
+
+void TForm::SetCaption(const std::string& Value)
+{
+    FCaption = Value;
+    FImpl->Widget->setWindowTitle(QString::fromStdString(Value));
+}
+
+void TForm::SetWindowClassName(const std::string& Value)
+{
+    FWindowClassName = Value;
+    ApplyFormWindowClass(*this);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle Value)
+{
+    FBorderStyle = Value;
+    FImpl->ApplyFlags();
+}
+
+void TForm::SetColor(TColor Value)
+{
+    FColor = Value;
+    Invalidate();
+}
+
+void TForm::SetStayOnTop(bool Value)
+{
+    FStayOnTop = Value;
+    FImpl->ApplyFlags();
+}
+
+bool TForm::SetWindowRegion(const std::vector<uint8_t>& Block)
+{
+    std::vector<TRect> Rects;
+    if (!ParseWindowRegion(Block, Rects))
+        return false;
+    FRegion = std::move(Rects);
+    if (FRegion.empty()) {
+        FImpl->Widget->clearMask();
+        return true;
+    }
+    QRegion Region;
+    for (const TRect& R : FRegion)
+        Region += ToQRect(R);
+    FImpl->Widget->setMask(Region);
+    return true;
+}
+
+void TForm::StartSystemMove()
+{
+    if (QWindow* W = FImpl->Widget->windowHandle())
+        W->startSystemMove();
+}
+
+TCanvas& TForm::Canvas()
+{
+    FImpl->EnsureSurface();
+    if (!FImpl->Canvas) {
+        FImpl->Canvas = std::make_unique<TCanvas>(FImpl->Surface);
+        FImpl->Canvas->OnChange = [this](const TRect& R) { FImpl->Blit(QRegion(ToQRect(R))); };
+    }
+    return *FImpl->Canvas;
+}
+
+void TForm::Invalidate()
+{
+    InvalidateRect(Rect(0, 0, Width(), Height()));
+}
+
+void TForm::InvalidateRect(const TRect& R)
+{
+    if (R.IsEmpty())
+        return;
+    FImpl->Invalid += ToQRect(R);
+    FImpl->Widget->update(ToQRect(R));
+}
+
+void TForm::Repaint()
+{
+    FImpl->Invalid = QRegion(0, 0, Width(), Height());
+    Update();
+}
+
+void TForm::Update()
+{
+    if (FImpl->Painting)
+        return;
+    const QRegion Area = FImpl->Invalid;
+    FImpl->Compose(Area);
+    FImpl->Blit(Area);
+}
+
+void TForm::Flush()
+{
+#if QT_CONFIG(xcb)
+    // A round trip: once the server answers, it has carried out every
+    // request before it, the pictures of the last repaints included.
+    if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto* X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* C = X11 != nullptr ? X11->connection() : nullptr)
+        std::free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr));
+#endif
+}
+
+void TForm::WndProc(TMessage& Message)
+{
+    const auto It = FMessageHandlers.find(Message.Msg);
+    if (It != FMessageHandlers.end() && It->second)
+        It->second(Message);
+}
+
+void TForm::SetMessageHandler(uint32_t Msg, std::function<void(TMessage&)> Handler)
+{
+    FMessageHandlers[Msg] = std::move(Handler);
+}
+
+intptr_t TForm::Perform(uint32_t Msg, uintptr_t WParam, intptr_t LParam)
+{
+    TMessage Message{Msg, WParam, LParam, 0};
+    WndProc(Message);
+    return Message.Result;
+}
+
+void PostMessage(TForm* Form, uint32_t Msg, uintptr_t WParam, intptr_t LParam)
+{
+    if (Form == nullptr)
+        return;
+    // The window's widget goes with the window, and the queued call with it.
+    QPointer<QWidget> Guard(Form->Widget());
+    QMetaObject::invokeMethod(
+        Form->Widget(),
+        [Guard, Form, Msg, WParam, LParam] {
+            if (Guard)
+                Form->Perform(Msg, WParam, LParam);
+        },
+        Qt::QueuedConnection);
+}
+
+QWidget* TForm::Widget() const
+{
+    return FImpl->Widget.get();
+}
+
+TWindowHandle TForm::Handle() const
+{
+    return static_cast<TWindowHandle>(FImpl->Widget->winId());
+}
+
+void TForm::DoCreate()
+{
+    if (OnCreate)
+        OnCreate(this);
+}
+
+void TForm::DoDestroy()
+{
+    if (OnDestroy)
+        OnDestroy(this);
+}
+
+void TForm::KeyDown(uint16_t& Key, TShiftState Shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+}
+
+void TForm::DispatchKeyDown(uint16_t Key, TShiftState Shift)
+{
+    KeyDown(Key, Shift);
+}
+
+// ---- the mouse ----
+
+void TForm::SetMouseControl(TControl* Control)
+{
+    if (Control == FMouseControl)
+        return;
+    TControl* Old = FMouseControl;
+    FMouseControl = Control;
+    if (Old)
+        Old->MouseLeave();
+    if (Control && Control == FMouseControl)
+        Control->MouseEnter();
+    UpdateCursor();
+}
+
+void TForm::UpdateCursor()
+{
+    QWidget& W = *FImpl->Widget;
+    const TCursor C = FMouseControl ? FMouseControl->Cursor() : crDefault;
+    switch (C) {
+    case crHandPoint:
+        W.setCursor(Qt::PointingHandCursor);
+        break;
+    case crArrow:
+        W.setCursor(Qt::ArrowCursor);
+        break;
+    case crDefault:
+        W.unsetCursor();
+        break;
+    }
+}
+
+namespace {
+
+// The control that counts as under the mouse: while one has the mouse
+// captured, only that one, and only where it would take the mouse itself.
+TControl* UnderMouse(const TForm& Form, int X, int Y)
+{
+    TControl* C = Form.ControlAtPos(X, Y);
+    if (Form.CaptureControl() && C != Form.CaptureControl())
+        return nullptr;
+    return C;
+}
+
+} // namespace
+
+void TForm::DispatchMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    SetMouseControl(UnderMouse(*this, X, Y));
+    TControl* Target = FCaptureControl ? FCaptureControl : ControlAtPos(X, Y);
+    if (!Target)
+        return;
+    FCaptureControl = Target;
+    if (Button == mbLeft)
+        Target->FClicked = (Shift & ssDouble) == 0;
+    Target->MouseDown(Button, Shift, X - Target->Left(), Y - Target->Top());
+}
+
+void TForm::DispatchMouseMove(TShiftState Shift, int X, int Y)
+{
+    TControl* Target = FCaptureControl ? FCaptureControl : ControlAtPos(X, Y);
+    if (Target)
+        Target->MouseMove(Shift, X - Target->Left(), Y - Target->Top());
+    SetMouseControl(UnderMouse(*this, X, Y));
+}
+
+void TForm::DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TControl* Target = FCaptureControl ? FCaptureControl : ControlAtPos(X, Y);
+    if ((Shift & (ssLeft | ssRight | ssMiddle)) == 0)
+        FCaptureControl = nullptr;
+    if (Target) {
+        const int Cx = X - Target->Left(), Cy = Y - Target->Top();
+        if (Button == mbLeft && Target->FClicked) {
+            Target->FClicked = false;
+            if (Target->ClientRect().Contains(Cx, Cy))
+                Target->Click();
+        }
+        Target->MouseUp(Button, Shift, Cx, Cy);
+    }
+    SetMouseControl(UnderMouse(*this, X, Y));
+}
+
+void TForm::DispatchMouseExit()
+{
+    if (!FCaptureControl)
+        SetMouseControl(nullptr);
+}

@@ -1,0 +1,518 @@
+#include "platform/widgets/StdCtrls.h"
+
+#include "platform/widgets/Forms.h"
+#include "platform/widgets/WinWidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleOptionComplex>
+
+namespace {
+
+QString ToQ(const std::string& S)
+{
+    return QString::fromStdString(S);
+}
+
+// Characters (code points) before the UTF-16 position Units of S.
+int CharsBefore(const QString& S, int Units)
+{
+    return static_cast<int>(QStringView(S).left(Units).toUcs4().size());
+}
+
+// The UTF-16 position of character Chars of S; the end when S is shorter.
+int UnitsOf(const QString& S, int Chars)
+{
+    int Units = 0;
+    while (Chars > 0 && Units < S.size()) {
+        Units += S[Units].isHighSurrogate() && Units + 1 < S.size() ? 2 : 1;
+        --Chars;
+    }
+    return Units;
+}
+
+class TEditWidget : public TWinWidget<QLineEdit>
+{
+public:
+    explicit TEditWidget(TCustomEdit& AEdit) : TWinWidget<QLineEdit>(AEdit), Edit(AEdit)
+    {
+        // Characters arrive as key presses, each one through the edit's
+        // checks; composed input would pass them by.
+        setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* E) override
+    {
+        TWinWidget<QLineEdit>::focusInEvent(E);
+        // The toolkit selects the text on a keyboard focus by itself; the
+        // edit's AutoSelect decides here.
+        if (!Edit.AutoSelect() && MovesFocus(E->reason()) && E->reason() != Qt::MouseFocusReason)
+            deselect();
+    }
+
+    void keyPressEvent(QKeyEvent* E) override
+    {
+        char Typed = 0;
+        switch (RouteKeyPress(Control, E, Typed)) {
+        case TKeyRoute::Drop:
+            E->accept();
+            return;
+        case TKeyRoute::Ignore:
+            E->ignore();
+            return;
+        case TKeyRoute::Type:
+            if (!isReadOnly())
+                insert(QString(QChar(static_cast<char16_t>(static_cast<unsigned char>(Typed)))));
+            E->accept();
+            return;
+        case TKeyRoute::PassOn:
+            Act(E);
+            return;
+        }
+    }
+
+private:
+    // The keys that act on the text at their key down, as the desktop's
+    // edit has them; Delete with Ctrl removes one character as without it.
+    void Act(QKeyEvent* E)
+    {
+        const Qt::KeyboardModifiers M = E->modifiers();
+        if (E->key() == Qt::Key_Delete) {
+            if (!isReadOnly()) {
+                if (M & Qt::ShiftModifier)
+                    cut();
+                else
+                    del();
+            }
+            E->accept();
+            return;
+        }
+        if (E->key() == Qt::Key_Insert) {
+            if (M & Qt::ShiftModifier) {
+                if (!isReadOnly())
+                    paste();
+            } else if (M & Qt::ControlModifier)
+                copy();
+            E->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(E);
+    }
+
+    TCustomEdit& Edit;
+};
+
+QLineEdit& LineEdit(const TWinControl& C)
+{
+    return *static_cast<QLineEdit*>(C.Widget());
+}
+
+} // namespace
+
+// ---- TCustomEdit ----
+
+TCustomEdit::TCustomEdit(TForm* AForm, TWinControl* AParent)
+    : TWinControl(AForm, AParent, std::make_unique<TEditWidget>(*this), true)
+{
+    QLineEdit& E = LineEdit(*this);
+    E.setGeometry(0, 0, 121, 21);
+    QObject::connect(&E, &QLineEdit::textChanged, [this] { Change(); });
+}
+
+std::string TCustomEdit::Text() const
+{
+    return LineEdit(*this).text().toStdString();
+}
+
+void TCustomEdit::SetText(const std::string& Value)
+{
+    LineEdit(*this).setText(ToQ(Value));
+}
+
+int TCustomEdit::SelStart() const
+{
+    const QLineEdit& E = LineEdit(*this);
+    const int Units = E.hasSelectedText() ? E.selectionStart() : E.cursorPosition();
+    return CharsBefore(E.text(), Units);
+}
+
+int TCustomEdit::SelLength() const
+{
+    const QLineEdit& E = LineEdit(*this);
+    if (!E.hasSelectedText())
+        return 0;
+    return static_cast<int>(QStringView(E.selectedText()).toUcs4().size());
+}
+
+void TCustomEdit::SetSelStart(int Value)
+{
+    QLineEdit& E = LineEdit(*this);
+    E.deselect();
+    E.setCursorPosition(UnitsOf(E.text(), std::max(0, Value)));
+}
+
+void TCustomEdit::SetSelLength(int Value)
+{
+    QLineEdit& E = LineEdit(*this);
+    const QString T = E.text();
+    const int Start = UnitsOf(T, SelStart());
+    const int End = UnitsOf(T, SelStart() + std::max(0, Value));
+    E.setSelection(Start, End - Start);
+}
+
+void TCustomEdit::SelectAll()
+{
+    LineEdit(*this).selectAll();
+}
+
+std::string TCustomEdit::SelText() const
+{
+    return LineEdit(*this).selectedText().toStdString();
+}
+
+int TCustomEdit::MaxLength() const
+{
+    const int L = LineEdit(*this).maxLength();
+    // The toolkit's own ceiling stands for no limit.
+    return L >= 32767 ? 0 : L;
+}
+
+void TCustomEdit::SetMaxLength(int Value)
+{
+    LineEdit(*this).setMaxLength(Value > 0 ? Value : 32767);
+}
+
+bool TCustomEdit::ReadOnly() const
+{
+    return LineEdit(*this).isReadOnly();
+}
+
+void TCustomEdit::SetReadOnly(bool Value)
+{
+    LineEdit(*this).setReadOnly(Value);
+}
+
+void TCustomEdit::DoEnter()
+{
+    if (FAutoSelect && !EnteredWithMouse())
+        SelectAll();
+    TWinControl::DoEnter();
+}
+
+void TCustomEdit::Change()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+// ---- TButton ----
+
+namespace {
+
+QPushButton& PushButton(const TWinControl& C)
+{
+    return *static_cast<QPushButton*>(C.Widget());
+}
+
+} // namespace
+
+TButton::TButton(TForm* AForm, TWinControl* AParent)
+    : TWinControl(AForm, AParent, std::make_unique<TWinWidget<QPushButton>>(*this), true)
+{
+    QPushButton& B = PushButton(*this);
+    // Enter reaches the buttons as the form's dialog key, never the
+    // toolkit's own way.
+    B.setAutoDefault(false);
+    B.setGeometry(0, 0, 75, 25);
+    QObject::connect(&B, &QPushButton::clicked, [this] { Click(); });
+}
+
+std::string TButton::Caption() const
+{
+    return PushButton(*this).text().toStdString();
+}
+
+void TButton::SetCaption(const std::string& Value)
+{
+    PushButton(*this).setText(ToQ(Value));
+}
+
+void TButton::SetDefault(bool Value)
+{
+    FDefault = Value;
+    // Only the look: the frame of the default button.
+    PushButton(*this).setDefault(Value);
+}
+
+void TButton::Click()
+{
+    if (FModalResult != mrNone)
+        Form()->SetModalResult(FModalResult);
+    if (OnClick)
+        OnClick(this);
+}
+
+bool TButton::DialogKey(uint16_t Key)
+{
+    if (!Widget()->isVisible() || !Widget()->isEnabled())
+        return false;
+    if (Key == VK_RETURN) {
+        const TWinControl* Active = Form()->ActiveControl();
+        const bool OtherButton = Active != this && dynamic_cast<const TButton*>(Active) != nullptr;
+        if (Active == this || (FDefault && !OtherButton)) {
+            Click();
+            return true;
+        }
+    } else if (Key == VK_ESCAPE && FCancel) {
+        Click();
+        return true;
+    }
+    return false;
+}
+
+// ---- TCheckBox ----
+
+namespace {
+
+QCheckBox& CheckBox(const TWinControl& C)
+{
+    return *static_cast<QCheckBox*>(C.Widget());
+}
+
+} // namespace
+
+TCheckBox::TCheckBox(TForm* AForm, TWinControl* AParent)
+    : TWinControl(AForm, AParent, std::make_unique<TWinWidget<QCheckBox>>(*this), true)
+{
+    QCheckBox& B = CheckBox(*this);
+    B.setGeometry(0, 0, 97, 17);
+    QObject::connect(&B, &QCheckBox::clicked, [this] {
+        if (OnClick)
+            OnClick(this);
+    });
+}
+
+std::string TCheckBox::Caption() const
+{
+    return CheckBox(*this).text().toStdString();
+}
+
+void TCheckBox::SetCaption(const std::string& Value)
+{
+    CheckBox(*this).setText(ToQ(Value));
+}
+
+bool TCheckBox::Checked() const
+{
+    return CheckBox(*this).isChecked();
+}
+
+void TCheckBox::SetChecked(bool Value)
+{
+    CheckBox(*this).setChecked(Value);
+}
+
+// ---- TComboBox ----
+
+namespace {
+
+// The combo box as dialogs have it on the desktop: a narrow arrow button
+// and the text close to the left edge, so that a line fits a box sized for
+// it.
+class TComboStyle : public QProxyStyle
+{
+public:
+    QRect subControlRect(ComplexControl CC, const QStyleOptionComplex* Option, SubControl SC,
+                         const QWidget* Widget) const override
+    {
+        if (CC != CC_ComboBox || (SC != SC_ComboBoxArrow && SC != SC_ComboBoxEditField))
+            return QProxyStyle::subControlRect(CC, Option, SC, Widget);
+        constexpr int Frame = 2;
+        constexpr int Arrow = 17;
+        const QRect R = Option->rect;
+        const QRect ArrowRect(R.right() - Frame - Arrow + 1, R.top() + Frame, Arrow,
+                              R.height() - 2 * Frame);
+        if (SC == SC_ComboBoxArrow)
+            return ArrowRect;
+        return QRect(R.left() + Frame + 1, R.top() + Frame, ArrowRect.left() - R.left() - Frame - 1,
+                     R.height() - 2 * Frame);
+    }
+};
+
+QStyle* ComboStyle()
+{
+    // Owned by the application, so that it goes with the widgets' toolkit.
+    static QPointer<QStyle> Style;
+    if (Style == nullptr) {
+        Style = new TComboStyle;
+        Style->setParent(QCoreApplication::instance());
+    }
+    return Style;
+}
+
+QComboBox& Combo(const TWinControl& C)
+{
+    return *static_cast<QComboBox*>(C.Widget());
+}
+
+} // namespace
+
+TComboBox::TComboBox(TForm* AForm, TWinControl* AParent)
+    : TWinControl(AForm, AParent, std::make_unique<TWinWidget<QComboBox>>(*this), true)
+{
+    QComboBox& C = Combo(*this);
+    C.setStyle(ComboStyle());
+    C.setEditable(true);
+    C.setInsertPolicy(QComboBox::NoInsert);
+    C.setGeometry(0, 0, 145, 21);
+    QObject::connect(&C, &QComboBox::activated, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+void TComboBox::SetStyle(TComboBoxStyle Value)
+{
+    FStyle = Value;
+    QComboBox& C = Combo(*this);
+    C.setEditable(Value == csDropDown);
+    if (Value == csDropDown)
+        C.setInsertPolicy(QComboBox::NoInsert);
+}
+
+int TComboBox::ItemCount() const
+{
+    return Combo(*this).count();
+}
+
+std::string TComboBox::Items(int Index) const
+{
+    return Combo(*this).itemText(Index).toStdString();
+}
+
+void TComboBox::AddItem(const std::string& Item)
+{
+    QComboBox& C = Combo(*this);
+    // The first line is not chosen by being added.
+    const QSignalBlocker Block(C);
+    const int Before = C.currentIndex();
+    C.addItem(ToQ(Item));
+    if (Before < 0)
+        C.setCurrentIndex(-1);
+}
+
+void TComboBox::AddItems(const TStringList& Lines)
+{
+    for (const std::string& L : Lines.Items())
+        AddItem(L);
+}
+
+void TComboBox::Clear()
+{
+    QComboBox& C = Combo(*this);
+    C.clear();
+    if (C.isEditable())
+        C.clearEditText();
+}
+
+int TComboBox::ItemIndex() const
+{
+    return Combo(*this).currentIndex();
+}
+
+void TComboBox::SetItemIndex(int Value)
+{
+    QComboBox& C = Combo(*this);
+    C.setCurrentIndex(Value >= 0 && Value < C.count() ? Value : -1);
+}
+
+std::string TComboBox::Text() const
+{
+    return Combo(*this).currentText().toStdString();
+}
+
+// ---- TGroupBox ----
+
+namespace {
+
+QGroupBox& GroupBox(const TWinControl& C)
+{
+    return *static_cast<QGroupBox*>(C.Widget());
+}
+
+} // namespace
+
+TGroupBox::TGroupBox(TForm* AForm, TWinControl* AParent)
+    : TWinControl(AForm, AParent, std::make_unique<TWinWidget<QGroupBox>>(*this), false)
+{
+    GroupBox(*this).setGeometry(0, 0, 185, 105);
+}
+
+std::string TGroupBox::Caption() const
+{
+    return GroupBox(*this).title().toStdString();
+}
+
+void TGroupBox::SetCaption(const std::string& Value)
+{
+    GroupBox(*this).setTitle(ToQ(Value));
+}
+
+// ---- TStaticText ----
+
+namespace {
+
+QLabel& Label(const TWinControl& C)
+{
+    return *static_cast<QLabel*>(C.Widget());
+}
+
+} // namespace
+
+TStaticText::TStaticText(TForm* AForm, TWinControl* AParent)
+    : TWinControl(AForm, AParent, std::make_unique<TWinWidget<QLabel>>(*this), false)
+{
+    QLabel& L = Label(*this);
+    // A caption is text, never markup: a user name shows as it is written.
+    L.setTextFormat(Qt::PlainText);
+    L.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    L.setGeometry(0, 0, 65, 17);
+}
+
+std::string TStaticText::Caption() const
+{
+    return Label(*this).text().toStdString();
+}
+
+void TStaticText::SetCaption(const std::string& Value)
+{
+    Label(*this).setText(ToQ(Value));
+    Fit();
+}
+
+void TStaticText::SetAutoSize(bool Value)
+{
+    FAutoSize = Value;
+    Fit();
+}
+
+void TStaticText::SetFocusControl(TWinControl* Value)
+{
+    FFocusControl = Value;
+    Label(*this).setBuddy(Value ? Value->Widget() : nullptr);
+    Fit();
+}
+
+void TStaticText::Fit()
+{
+    if (FAutoSize)
+        Label(*this).adjustSize();
+}
