@@ -10,6 +10,7 @@
 // The compact window has no presence symbol and no bio offset caption, so
 // picPresence and picBioOffset stay empty.
 
+#include "compact/uSmallGadgetVars.h"
 #include "panel/fMainBlack.h"
 
 // Where the compact display is set into its skin.
