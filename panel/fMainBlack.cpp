@@ -1,6 +1,6 @@
 #include "panel/fMainBlack.h"
 
-#include "panel/uFormLayout.h"
+#include "panel/uPanelLayoutClasses.h"
 #include "platform/widgets/Desktop.h"
 
 #include <memory>
@@ -70,7 +70,8 @@ void TfmMainBlack::LoadLayout(const TLayout& Layout)
     ApplyLayout(Layout, *this,
                 {{"timStartup", timStartup.get()},
                  {"timUpdate", timUpdate.get()},
-                 {"timPresence", timPresence.get()}});
+                 {"timPresence", timPresence.get()}},
+                PanelLayoutClasses());
 
     // Every component the window's routines use must be there, of its class;
     // a layout may hold nothing else.

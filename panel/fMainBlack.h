@@ -11,12 +11,12 @@
 #include "link/uCommunication.h"
 #include "link/uTavixVars.h"
 #include "panel/uGadgetVars.h"
-#include "panel/uLayout.h"
 #include "panel/vylPNGButton.h"
 #include "platform/core/ActnList.h"
 #include "platform/core/Timers.h"
 #include "platform/core/Variants.h"
 #include "platform/widgets/Forms.h"
+#include "platform/widgets/LayoutParser.h"
 #include "platform/widgets/Menus.h"
 #include "platform/widgets/ShellApi.h"
 

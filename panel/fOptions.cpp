@@ -1,6 +1,6 @@
 #include "panel/fOptions.h"
 
-#include "panel/uFormLayout.h"
+#include "panel/uPanelLayoutClasses.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -47,7 +47,7 @@ TfmOptions::~TfmOptions()
 
 void TfmOptions::LoadLayout(const TLayout& Layout)
 {
-    ApplyLayout(Layout, *this, {});
+    ApplyLayout(Layout, *this, {}, PanelLayoutClasses());
 
     // Every component the dialog's routines use must be there, of its
     // class; the layout may hold nothing else.

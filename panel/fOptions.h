@@ -12,10 +12,10 @@
 
 #include "link/uEthernetUtils.h"
 #include "panel/HexEdits.h"
-#include "panel/uLayout.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/Forms.h"
+#include "platform/widgets/LayoutParser.h"
 #include "platform/widgets/StdCtrls.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 // the program does; the tests read this table for the skin they carry.
 
 #include "panel/fMainBlack.h"
-#include "panel/uLayout.h"
 #include "platform/widgets/Graphics.h"
+#include "platform/widgets/LayoutParser.h"
 
 #include <gtest/gtest.h>
 

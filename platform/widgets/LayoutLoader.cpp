@@ -1,8 +1,7 @@
-#include "panel/uFormLayout.h"
+#include "platform/widgets/LayoutLoader.h"
 
-#include "panel/uFormLayoutControls.h"
-#include "panel/vylPNGButton.h"
 #include "platform/core/Timers.h"
+#include "platform/widgets/LayoutLoaderWinControls.h"
 #include "platform/widgets/WindowRegion.h"
 
 #include <array>
@@ -160,20 +159,6 @@ bool ApplyLabelProperty(const TLayout& Layout, const TLayoutComponent& Item,
 // The picture that the property names among the program's resources. A
 // bitmap (the background, a mask) must have no alpha channel: its pixels are
 // read as colours, and a transparent one would read as black.
-void LoadPicture(const TLayout& Layout, const TLayoutComponent& Item, const TLayoutProperty& P,
-                 bool Bitmap, TPicture& Picture)
-{
-    const std::string Bytes = Layout.Resource(Item, P);
-    try {
-        Picture.LoadFromData(Bytes);
-    } catch (const EInvalidGraphic&) {
-        Layout.Fail(Item, P.Name + " of " + Item.Name + ": " + P.Value + " is no picture");
-    }
-    if (Bitmap && Picture.HasAlpha())
-        Layout.Fail(Item, P.Name + " of " + Item.Name + ": " + P.Value +
-                              " has an alpha channel; a bitmap is needed");
-}
-
 bool ApplyCoolFormProperty(const TLayout& Layout, const TLayoutComponent& Item,
                            const TLayoutProperty& P, TCoolForm& C)
 {
@@ -181,7 +166,7 @@ bool ApplyCoolFormProperty(const TLayout& Layout, const TLayoutComponent& Item,
         C.SetTransparent(Layout.Boolean(Item, P));
     else if (P.Name == "Picture") {
         TBitmap Picture;
-        LoadPicture(Layout, Item, P, true, Picture);
+        LoadLayoutPicture(Layout, Item, P, true, Picture);
         C.SetPicture(Picture);
     } else if (P.Name == "Mask2") {
         // The window region block; the form takes it at once.
@@ -196,34 +181,12 @@ bool ApplyCoolFormProperty(const TLayout& Layout, const TLayoutComponent& Item,
     return true;
 }
 
-bool ApplyButtonProperty(const TLayout& Layout, const TLayoutComponent& Item,
-                         const TLayoutProperty& P, TvylPNGButton& B)
+const TLayoutClass* DrawnClass(const std::vector<TLayoutClass>& Classes, const std::string& Name)
 {
-    // The state pictures are PNG pictures with alpha, the mask a bitmap;
-    // each is applied where it stands, so that ImgNormal sizes the button
-    // before Mask replaces the mask that sizing reset.
-    using TSetter = void (TvylPNGButton::*)(const TPicture&);
-    static const std::array<std::pair<const char*, TSetter>, 4> States = {{
-        {"ImgNormal", &TvylPNGButton::SetImgNormal},
-        {"ImgDisabled", &TvylPNGButton::SetImgDisabled},
-        {"ImgHover", &TvylPNGButton::SetImgHover},
-        {"ImgPressed", &TvylPNGButton::SetImgPressed},
-    }};
-    for (const auto& [Name, Setter] : States) {
-        if (P.Name == Name) {
-            TPNGObject Picture;
-            LoadPicture(Layout, Item, P, false, Picture);
-            (B.*Setter)(Picture);
-            return true;
-        }
-    }
-    if (P.Name == "Mask") {
-        TBitmap Picture;
-        LoadPicture(Layout, Item, P, true, Picture);
-        B.SetMask(Picture);
-        return true;
-    }
-    return ApplyControlProperty(Layout, Item, P, B);
+    for (const TLayoutClass& C : Classes)
+        if (C.CreateControl && C.ClassName == Name)
+            return &C;
+    return nullptr;
 }
 
 void ApplyFormProperties(const TLayout& Layout, const TLayoutComponent& Item, TForm& Form)
@@ -290,13 +253,28 @@ void ApplyFormProperties(const TLayout& Layout, const TLayoutComponent& Item, TF
 
 } // namespace
 
-void ApplyLayout(const TLayout& Layout, TForm& Form, const std::vector<TLayoutTimer>& Timers)
+void LoadLayoutPicture(const TLayout& Layout, const TLayoutComponent& Item,
+                       const TLayoutProperty& P, bool Bitmap, TPicture& Picture)
+{
+    const std::string Bytes = Layout.Resource(Item, P);
+    try {
+        Picture.LoadFromData(Bytes);
+    } catch (const EInvalidGraphic&) {
+        Layout.Fail(Item, P.Name + " of " + Item.Name + ": " + P.Value + " is no picture");
+    }
+    if (Bitmap && Picture.HasAlpha())
+        Layout.Fail(Item, P.Name + " of " + Item.Name + ": " + P.Value +
+                              " has an alpha channel; a bitmap is needed");
+}
+
+void ApplyLayout(const TLayout& Layout, TForm& Form, const std::vector<TLayoutTimer>& Timers,
+                 const std::vector<TLayoutClass>& Classes)
 {
     const auto& Items = Layout.Components();
     ApplyFormProperties(Layout, Items.front(), Form);
 
     Form.BeginLoading();
-    TWinControlLoader WinControls(Layout, Form);
+    TWinControlLoader WinControls(Layout, Form, Classes);
     for (size_t I = 1; I < Items.size(); ++I) {
         const TLayoutComponent& Item = Items[I];
         if (Item.ClassName == "TTimer") {
@@ -330,11 +308,11 @@ void ApplyLayout(const TLayout& Layout, TForm& Form, const std::vector<TLayoutTi
                 if (!ApplyLabelProperty(Layout, Item, P, *C))
                     Layout.Fail(Item, "TLabel has no property " + P.Name);
             Control = C;
-        } else if (Item.ClassName == "TvylPNGButton") {
-            auto* C = Form.CreateControl<TvylPNGButton>();
+        } else if (const TLayoutClass* Own = DrawnClass(Classes, Item.ClassName)) {
+            TControl* C = Own->CreateControl(Form);
             for (const TLayoutProperty& P : Item.Properties)
-                if (!ApplyButtonProperty(Layout, Item, P, *C))
-                    Layout.Fail(Item, "TvylPNGButton has no property " + P.Name);
+                if (!Own->Apply(Layout, Item, P, *C) && !ApplyControlProperty(Layout, Item, P, *C))
+                    Layout.Fail(Item, Item.ClassName + " has no property " + P.Name);
             Control = C;
         } else if (WinControls.Create(Item)) {
             continue;

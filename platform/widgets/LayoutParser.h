@@ -17,8 +17,11 @@
 
 #include "platform/core/SysUtils.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Raised for a layout that cannot be read or does not fit its window; the
@@ -71,6 +74,17 @@ public:
     // A bare word, such as an enumeration's name.
     const std::string& Word(const TLayoutComponent& Component,
                             const TLayoutProperty& Property) const;
+    // One of the names of an enumeration, as a bare word; another word raises.
+    template <class T, size_t N>
+    T Choice(const TLayoutComponent& Component, const TLayoutProperty& Property,
+             const std::array<std::pair<const char*, T>, N>& Names) const
+    {
+        const std::string& W = Word(Component, Property);
+        for (const auto& [Name, Value] : Names)
+            if (W == Name)
+                return Value;
+        Fail(Component, "unknown value " + W + " of " + Property.Name);
+    }
     // The bytes of the compiled-in resource that a bare word names: a layout
     // keeps its pictures and its window region as resources of the program
     // and names them, so that the text stays readable.

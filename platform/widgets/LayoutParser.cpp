@@ -1,4 +1,4 @@
-#include "panel/uLayout.h"
+#include "platform/widgets/LayoutParser.h"
 
 #include <QFile>
 

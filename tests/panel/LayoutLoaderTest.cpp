@@ -3,8 +3,8 @@
 
 #include "PanelFixture.h"
 
-#include "panel/uFormLayout.h"
-#include "panel/uLayout.h"
+#include "platform/widgets/LayoutLoader.h"
+#include "platform/widgets/LayoutParser.h"
 
 #include <QFile>
 

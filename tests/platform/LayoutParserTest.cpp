@@ -1,6 +1,6 @@
 // The text form of the stored window layouts.
 
-#include "panel/uLayout.h"
+#include "platform/widgets/LayoutParser.h"
 
 #include <gtest/gtest.h>
 

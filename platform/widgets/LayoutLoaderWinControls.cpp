@@ -1,6 +1,5 @@
-#include "panel/uFormLayoutControls.h"
+#include "platform/widgets/LayoutLoaderWinControls.h"
 
-#include "panel/HexEdits.h"
 #include "platform/widgets/ComCtrls.h"
 #include "platform/widgets/ExtCtrls.h"
 #include "platform/widgets/StdCtrls.h"
@@ -13,18 +12,6 @@ namespace {
 
 using TProp = TLayoutProperty;
 using TItem = TLayoutComponent;
-
-// Reads one of the names of an enumeration; raises for another word.
-template <class T, size_t N>
-T Choice(const TLayout& L, const TItem& Item, const TProp& P,
-         const std::array<std::pair<const char*, T>, N>& Names)
-{
-    const std::string& W = L.Word(Item, P);
-    for (const auto& [Name, Value] : Names)
-        if (W == Name)
-            return Value;
-    L.Fail(Item, "unknown value " + W + " of " + P.Name);
-}
 
 // What every windowed control takes; false for another property.
 bool ApplyCommon(const TLayout& L, const TItem& Item, const TProp& P, TWinControl& C)
@@ -52,36 +39,11 @@ bool ApplyCommon(const TLayout& L, const TItem& Item, const TProp& P, TWinContro
     else if (P.Name == "TabStop")
         C.SetTabStop(L.Boolean(Item, P));
     else if (P.Name == "Align")
-        C.SetAlign(Choice<TAlign, 4>(L, Item, P,
-                                     {{{"alNone", alNone},
-                                       {"alTop", alTop},
-                                       {"alBottom", alBottom},
-                                       {"alClient", alClient}}}));
-    else
-        return false;
-    return true;
-}
-
-bool ApplyEdit(const TLayout& L, const TItem& Item, const TProp& P, THexEdit& E)
-{
-    if (P.Name == "NumBase")
-        E.SetNumBase(Choice<TEditBase, 4>(
-            L, Item, P,
-            {{{"ebDec", ebDec}, {"ebHex", ebHex}, {"ebBin", ebBin}, {"ebOct", ebOct}}}));
-    else if (P.Name == "MaxValue")
-        E.SetMaxValue(L.Integer(Item, P));
-    else if (P.Name == "MinValue")
-        E.SetMinValue(L.Integer(Item, P));
-    else if (P.Name == "Validate")
-        E.SetValidate(L.Boolean(Item, P));
-    else if (P.Name == "Value")
-        E.SetValue(L.Integer(Item, P));
-    else if (P.Name == "AutoSelect")
-        E.SetAutoSelect(L.Boolean(Item, P));
-    else if (P.Name == "MaxLength")
-        E.SetMaxLength(L.Integer(Item, P));
-    else if (P.Name == "ReadOnly")
-        E.SetReadOnly(L.Boolean(Item, P));
+        C.SetAlign(L.Choice<TAlign, 4>(Item, P,
+                                       {{{"alNone", alNone},
+                                         {"alTop", alTop},
+                                         {"alBottom", alBottom},
+                                         {"alClient", alClient}}}));
     else
         return false;
     return true;
@@ -96,8 +58,8 @@ bool ApplyCombo(const TLayout& L, const TItem& Item, const TProp& P, TComboBox& 
             L.Fail(Item, P.Name + " of " + Item.Name + " is not the next line");
         C.AddItem(L.Text(Item, P));
     } else if (P.Name == "Style")
-        C.SetStyle(Choice<TComboBoxStyle, 2>(
-            L, Item, P, {{{"csDropDown", csDropDown}, {"csDropDownList", csDropDownList}}}));
+        C.SetStyle(L.Choice<TComboBoxStyle, 2>(
+            Item, P, {{{"csDropDown", csDropDown}, {"csDropDownList", csDropDownList}}}));
     else if (P.Name == "ItemIndex")
         C.SetItemIndex(L.Integer(Item, P));
     else
@@ -114,8 +76,8 @@ bool ApplyButton(const TLayout& L, const TItem& Item, const TProp& P, TButton& B
     else if (P.Name == "Cancel")
         B.SetCancel(L.Boolean(Item, P));
     else if (P.Name == "ModalResult")
-        B.SetModalResult(Choice<TModalResult, 3>(
-            L, Item, P, {{{"mrNone", mrNone}, {"mrOk", mrOk}, {"mrCancel", mrCancel}}}));
+        B.SetModalResult(L.Choice<TModalResult, 3>(
+            Item, P, {{{"mrNone", mrNone}, {"mrOk", mrOk}, {"mrCancel", mrCancel}}}));
     else
         return false;
     return true;
@@ -152,10 +114,14 @@ TWinControl& TWinControlLoader::Named(const TLayoutComponent& Item, const std::s
 
 bool TWinControlLoader::Create(const TLayoutComponent& Item)
 {
-    static const std::array<const char*, 8> Classes = {"TGroupBox", "TPanel",    "TStaticText",
-                                                       "TComboBox", "TCheckBox", "TButton",
-                                                       "THexEdit",  "TUpDown"};
-    if (std::find(Classes.begin(), Classes.end(), Item.ClassName) == Classes.end())
+    static const std::array<const char*, 7> Classes = {
+        "TGroupBox", "TPanel", "TStaticText", "TComboBox", "TCheckBox", "TButton", "TUpDown"};
+    const TLayoutClass* Extra = nullptr;
+    for (const TLayoutClass& C : FClasses)
+        if (C.CreateWinControl && Item.ClassName == C.ClassName)
+            Extra = &C;
+    if (Extra == nullptr &&
+        std::find(Classes.begin(), Classes.end(), Item.ClassName) == Classes.end())
         return false;
     const TLayout& L = FLayout;
 
@@ -173,7 +139,11 @@ bool TWinControlLoader::Create(const TLayoutComponent& Item)
     std::function<bool(const TProp&)> Own;
     TWinControl* Control = nullptr;
     const std::string& Class = Item.ClassName;
-    if (Class == "TGroupBox") {
+    if (Extra != nullptr) {
+        TWinControl* C = Extra->CreateWinControl(FForm, Parent);
+        Own = [Extra, &L, &Item, C](const TProp& P) { return Extra->Apply(L, Item, P, *C); };
+        Control = C;
+    } else if (Class == "TGroupBox") {
         auto* C = FForm.CreateWinControl<TGroupBox>(Parent);
         Own = [&L, &Item, C](const TProp& P) {
             if (P.Name != "Caption")
@@ -187,9 +157,8 @@ bool TWinControlLoader::Create(const TLayoutComponent& Item)
         Own = [&L, &Item, C](const TProp& P) {
             if (P.Name != "BevelOuter")
                 return false;
-            C->SetBevelOuter(Choice<TPanelBevel, 3>(
-                L, Item, P,
-                {{{"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}}}));
+            C->SetBevelOuter(L.Choice<TPanelBevel, 3>(
+                Item, P, {{{"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}}}));
             return true;
         };
         Control = C;
@@ -228,10 +197,6 @@ bool TWinControlLoader::Create(const TLayoutComponent& Item)
     } else if (Class == "TButton") {
         auto* C = FForm.CreateWinControl<TButton>(Parent);
         Own = [&L, &Item, C](const TProp& P) { return ApplyButton(L, Item, P, *C); };
-        Control = C;
-    } else if (Class == "THexEdit") {
-        auto* C = FForm.CreateWinControl<THexEdit>(Parent);
-        Own = [&L, &Item, C](const TProp& P) { return ApplyEdit(L, Item, P, *C); };
         Control = C;
     } else {
         auto* C = FForm.CreateWinControl<TUpDown>(Parent);
