@@ -1,4 +1,5 @@
-// The compact window against tavix-sim on loopback, on the test clock: its
+// The compact window in the shared state machine, against tavix-sim on
+// loopback, on the test clock: its
 // table bound to the controller's program for room 3, and its handlers and
 // options on their way to the controller.
 
