@@ -4,11 +4,13 @@
 #include "platform/widgets/Forms.h"
 
 #include <array>
+#include <limits>
 
 namespace {
 
 constexpr std::array<uint32_t, 4> Radixes = {10, 16, 2, 8};
 constexpr char Backspace = '\b';
+constexpr char CtrlA = '\x01';
 constexpr char CtrlC = '\x03';
 constexpr char CtrlV = '\x16';
 constexpr char CtrlX = '\x18';
@@ -17,6 +19,18 @@ bool IsDigitChar(char C)
 {
     return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F');
 }
+
+// Digits, then letters from 10 on; other characters never get here through
+// the checks, and read as whatever this gives them.
+uint8_t DigitValue(char Ch)
+{
+    const auto C = static_cast<unsigned char>(Ch);
+    const auto Digit = static_cast<uint8_t>(C - 48);
+    return Digit > 10 ? static_cast<uint8_t>(C - 55) : Digit;
+}
+
+// Above every 32-bit number: what a text too long for 32 bits reads as.
+constexpr uint64_t Beyond32Bits = uint64_t{1} << 32;
 
 // The bytes of the first Chars characters of a UTF-8 text.
 size_t ByteOffset(const std::string& S, int Chars)
@@ -40,7 +54,7 @@ THexEdit::THexEdit(TForm* AForm, TWinControl* AParent) : TCustomEdit(AForm, APar
 
 void THexEdit::SetNumBase(TEditBase Value)
 {
-    const int32_t V = this->Value();
+    const int32_t V = TextValue();
     FNumBase = Value;
     SetValue(V);
 }
@@ -48,24 +62,37 @@ void THexEdit::SetNumBase(TEditBase Value)
 void THexEdit::SetMaxValue(int32_t Value)
 {
     FMaxValue = Value;
-    SetValue(this->Value());
+    SetValue(TextValue());
 }
 
 void THexEdit::SetMinValue(int32_t Value)
 {
     FMinValue = Value;
-    SetValue(this->Value());
+    SetValue(TextValue());
 }
 
 void THexEdit::SetValidate(bool Value)
 {
     FValidate = Value;
-    SetValue(this->Value());
+    SetValue(TextValue());
 }
 
 int32_t THexEdit::Value() const
 {
-    return StrToValue(Text());
+    // Text that reached the edit unchecked (the context menu, a drop, the
+    // middle button) is read as leaving the edit would show it, so that no
+    // reader ever sees a number outside the range.
+    return ClampValue(TextValue());
+}
+
+int32_t THexEdit::TextValue() const
+{
+    const std::string S = Text();
+    if (!FValidate)
+        return StrToValue(S);
+    constexpr int32_t Top = std::numeric_limits<int32_t>::max();
+    const uint64_t V = ExactValue(S);
+    return V > static_cast<uint64_t>(Top) ? Top : static_cast<int32_t>(V);
 }
 
 void THexEdit::SetValue(int32_t Value)
@@ -77,16 +104,21 @@ int32_t THexEdit::StrToValue(const std::string& S) const
 {
     const uint32_t Radix = Radixes[FNumBase];
     uint32_t V = 0;
-    for (const char Ch : S) {
-        const auto C = static_cast<unsigned char>(Ch);
-        // Digits, then letters from 10 on; other characters never get here
-        // through the checks, and read as whatever this gives them.
-        uint8_t Digit = static_cast<uint8_t>(C - 48);
-        if (Digit > 10)
-            Digit = static_cast<uint8_t>(C - 55);
-        V = V * Radix + Digit;
-    }
+    for (const char C : S)
+        V = V * Radix + DigitValue(C);
     return static_cast<int32_t>(V);
+}
+
+uint64_t THexEdit::ExactValue(const std::string& S) const
+{
+    const uint64_t Radix = Radixes[FNumBase];
+    uint64_t V = 0;
+    for (const char C : S) {
+        V = V * Radix + DigitValue(C);
+        if (V >= Beyond32Bits)
+            return Beyond32Bits;
+    }
+    return V;
 }
 
 std::string THexEdit::ValueToStr(int32_t Value) const
@@ -123,8 +155,10 @@ bool THexEdit::IsValidText(const std::string& S) const
         if (Digit >= Radix)
             return false;
     }
+    // The number the text shows, not its 32-bit wrap: "4294967297" is far
+    // above a range of 1 to 30, though it wraps to 1.
     if (FValidate) {
-        const int32_t V = StrToValue(S);
+        const auto V = static_cast<int64_t>(ExactValue(S));
         if (V < FMinValue || V > FMaxValue)
             return false;
     }
@@ -188,8 +222,8 @@ bool THexEdit::IsValidKey(char Key)
 
 void THexEdit::KeyPress(char& Key)
 {
-    if (Key == CtrlC) {
-        // Copying leaves the text as it is.
+    if (Key == CtrlC || Key == CtrlA) {
+        // Copying and selecting everything leave the text as it is.
     } else if (Key == CtrlV) {
         if (!CanPaste())
             Key = 0;
@@ -237,5 +271,5 @@ void THexEdit::DoExit()
     // Whatever reached the text unchecked is brought back to a number of
     // the range here: leading zeros go, and an empty text becomes 0 or the
     // lower bound.
-    SetValue(Value());
+    SetValue(TextValue());
 }

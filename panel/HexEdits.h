@@ -5,8 +5,9 @@
 // clipboard keys would do is checked before it happens, so that under them
 // the text stays a number of the radix and, with Validate on, one within
 // MinValue and MaxValue. Text that arrives another way (the program, an
-// attached up-down, the edit's context menu, a drop) is not checked; leaving
-// the edit rewrites the text from its value.
+// attached up-down, the edit's context menu, a drop, the middle button) is
+// not checked; leaving the edit rewrites the text from its value, and with
+// Validate on the value read is that one already.
 
 #include "platform/widgets/StdCtrls.h"
 
@@ -39,9 +40,11 @@ public:
     bool Validate() const { return FValidate; }
     void SetValidate(bool Value);
 
-    // The text read as a number of the radix, not clamped; digits beyond
-    // 32 bits wrap. Written, the value is clamped when Validate is on and
-    // shown without leading zeros, hexadecimal in upper case; a negative
+    // The text read as a number of the radix. With Validate on, the value
+    // that leaving the edit would show: clamped, a text beyond 32 bits
+    // counting as above the range; with it off, not clamped, and digits
+    // beyond 32 bits wrap. Written, the value is clamped when Validate is on
+    // and shown without leading zeros, hexadecimal in upper case; a negative
     // value shows as its 32-bit two's complement.
     int32_t Value() const;
     void SetValue(int32_t Value);
@@ -57,7 +60,13 @@ protected:
     void DoExit() override;
 
 private:
+    // The text's number before the clamp: with Validate on, a text beyond
+    // 32 bits reads as the largest value; with it off, it wraps.
+    int32_t TextValue() const;
     int32_t StrToValue(const std::string& S) const;
+    // The number S shows, without wrapping; 2^32 for any number beyond 32
+    // bits.
+    uint64_t ExactValue(const std::string& S) const;
     std::string ValueToStr(int32_t V) const;
     int32_t ClampValue(int32_t V) const;
     bool IsValidText(const std::string& S) const;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -38,6 +39,56 @@ int UnitsOf(const QString& S, int Chars)
     return Units;
 }
 
+// What the desktop's edit reads of a key that the toolkit binds to a
+// command on the text.
+struct TDesktopKey
+{
+    enum
+    {
+        // The key is the desktop's own for what it does, or does nothing to
+        // the text.
+        Same,
+        // The desktop's edit has another key for the command: Key.
+        Other,
+        // The desktop's edit has no key for the command.
+        None
+    } Kind = Same;
+    QKeyCombination Key = {};
+};
+
+TDesktopKey DesktopKeyOf(const QKeyEvent& E)
+{
+    // The keys the desktop's edit reads as it stands: Ctrl with a letter
+    // makes a control character, and Backspace, Insert and Delete act by
+    // their key code.
+    const int K = E.key();
+    if (((E.modifiers() & Qt::ControlModifier) && K >= Qt::Key_A && K <= Qt::Key_Z) ||
+        K == Qt::Key_Backspace || K == Qt::Key_Insert || K == Qt::Key_Delete)
+        return {};
+    struct TCommand
+    {
+        QKeySequence::StandardKey Command;
+        QKeyCombination Desktop;
+    };
+    static const TCommand Commands[] = {
+        {QKeySequence::Paste, Qt::SHIFT | Qt::Key_Insert},
+        {QKeySequence::Cut, Qt::SHIFT | Qt::Key_Delete},
+        {QKeySequence::Copy, Qt::CTRL | Qt::Key_Insert},
+        {QKeySequence::Undo, Qt::CTRL | Qt::Key_Z},
+        {QKeySequence::Delete, QKeyCombination(Qt::Key_Delete)},
+        {QKeySequence::DeleteStartOfWord, Qt::CTRL | Qt::Key_Backspace},
+        {QKeySequence::DeleteEndOfWord, Qt::CTRL | Qt::Key_Delete},
+        {QKeySequence::Redo, {}},
+        {QKeySequence::DeleteEndOfLine, {}},
+        {QKeySequence::DeleteCompleteLine, {}},
+    };
+    for (const TCommand& C : Commands)
+        if (E.matches(C.Command))
+            return {C.Desktop.key() == Qt::Key_unknown ? TDesktopKey::None : TDesktopKey::Other,
+                    C.Desktop};
+    return {};
+}
+
 class TEditWidget : public TWinWidget<QLineEdit>
 {
 public:
@@ -60,6 +111,26 @@ protected:
 
     void keyPressEvent(QKeyEvent* E) override
     {
+        // The control checks a key by what the desktop's edit reads of it,
+        // its key code and character; the toolkit's edit acts on its own
+        // bindings, which give its commands more keys (on X11 F18 pastes,
+        // F20 cuts, F14 undoes). Such a key comes to the control as the
+        // desktop's key for the same command, so that what the control
+        // checked is what happens; a text command the desktop's edit has no
+        // key for does not happen at all.
+        switch (const TDesktopKey Desktop = DesktopKeyOf(*E); Desktop.Kind) {
+        case TDesktopKey::Same:
+            break;
+        case TDesktopKey::None:
+            E->accept();
+            return;
+        case TDesktopKey::Other: {
+            QKeyEvent Same(E->type(), Desktop.Key.key(), Desktop.Key.keyboardModifiers());
+            keyPressEvent(&Same);
+            E->setAccepted(Same.isAccepted());
+            return;
+        }
+        }
         char Typed = 0;
         switch (RouteKeyPress(Control, E, Typed)) {
         case TKeyRoute::Drop:
@@ -76,6 +147,16 @@ protected:
         case TKeyRoute::PassOn:
             Act(E);
             return;
+        case TKeyRoute::PassOnKey: {
+            // The control saw no character, so none may be typed: the
+            // toolkit's edit would insert the text of Ctrl+Alt with a digit.
+            QKeyEvent Bare(E->type(), E->key(), E->modifiers(), E->nativeScanCode(),
+                           E->nativeVirtualKey(), E->nativeModifiers(), QString(),
+                           E->isAutoRepeat(), E->count());
+            Act(&Bare);
+            E->setAccepted(Bare.isAccepted());
+            return;
+        }
         }
     }
 

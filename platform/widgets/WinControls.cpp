@@ -81,7 +81,7 @@ TKeyRoute RouteKeyPress(TWinControl& Control, QKeyEvent* E, char& Typed)
     // A refused key down does not stop the character that the same press
     // makes: that one comes as a message of its own.
     if (!CharacterOf(E, C))
-        return KeyTaken ? TKeyRoute::PassOn : TKeyRoute::Drop;
+        return KeyTaken ? TKeyRoute::PassOnKey : TKeyRoute::Drop;
     const char Original = C;
     Control.DispatchKeyPress(C);
     if (C == 0)

@@ -20,6 +20,9 @@ enum class TKeyRoute
     Ignore,
     // The widget acts on the key as the toolkit's widget would.
     PassOn,
+    // The same, for a key that made no character for the control: a widget
+    // that types must type none of it.
+    PassOnKey,
     // The control changed the character: the widget types this one instead.
     Type
 };
@@ -70,6 +73,7 @@ protected:
             E->ignore();
             break;
         case TKeyRoute::PassOn:
+        case TKeyRoute::PassOnKey:
         case TKeyRoute::Type:
             TBase::keyPressEvent(E);
             break;

@@ -3,19 +3,41 @@
 
 #include "panel/HexEdits.h"
 
+#include "ChildTest.h"
 #include "KeyEvents.h"
+#include "XServer.h"
 #include "platform/widgets/Clipbrd.h"
 #include "platform/widgets/Forms.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Text dragged from another program over the widget's right end and dropped
+// there, as the window system delivers a drag.
+void DropText(QWidget* Target, const char* Text)
+{
+    QMimeData Data;
+    Data.setText(Text);
+    const QPointF At(Target->width() - 2, Target->height() / 2);
+    QDragEnterEvent Enter(At.toPoint(), Qt::CopyAction, &Data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Enter);
+    QDragMoveEvent Move(At.toPoint(), Qt::CopyAction, &Data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Move);
+    QDropEvent Dropped(At, Qt::CopyAction, &Data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Dropped);
+}
 
 // The edit on a form, with a second edit to take the focus from it.
 class THost : public TForm
@@ -42,6 +64,8 @@ struct TAction
         Type,
         Press,
         MenuPaste,
+        Drop,
+        MiddlePaste,
         Leave
     };
     TKind Kind;
@@ -60,11 +84,17 @@ TAction Press(Qt::Key K, Qt::KeyboardModifiers M = {})
 }
 // What the edit's own context menu does.
 const TAction MenuPaste = {TAction::MenuPaste};
+// The case's clipboard text dragged from elsewhere and dropped at the end.
+const TAction Drop = {TAction::Drop};
+// The case's clipboard text as the X selection, pasted by a click of the
+// middle button at the end.
+const TAction MiddlePaste = {TAction::MiddlePaste};
 // The focus goes to the other edit.
 const TAction Leave = {TAction::Leave};
 
 const Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
 const Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
+const Qt::KeyboardModifiers Alt = Qt::AltModifier;
 
 struct TCase
 {
@@ -122,6 +152,14 @@ protected:
                 break;
             case TAction::MenuPaste:
                 static_cast<QLineEdit*>(E.Widget())->paste();
+                break;
+            case TAction::Drop:
+                DropText(E.Widget(), C.Clipboard);
+                break;
+            case TAction::MiddlePaste:
+                QGuiApplication::clipboard()->setText(C.Clipboard, QClipboard::Selection);
+                QTest::mouseClick(E.Widget(), Qt::MiddleButton, {},
+                                  QPoint(E.Width() - 2, E.Height() / 2));
                 break;
             case TAction::Leave:
                 F.Other->SetFocus();
@@ -355,7 +393,7 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          {Press(Qt::Key_Return), Press(Qt::Key_Escape), Press(Qt::Key_Backspace, Ctrl)},
          "1",
          1},
-        {"undo and select-all keys are refused",
+        {"undo is refused",
          ebDec,
          true,
          1,
@@ -364,9 +402,45 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          2,
          0,
          nullptr,
-         {Press(Qt::Key_Backspace), Press(Qt::Key_Z, Ctrl), Press(Qt::Key_A, Ctrl), Type('5')},
-         "15",
-         15},
+         {Press(Qt::Key_Backspace), Press(Qt::Key_Z, Ctrl)},
+         "1",
+         1},
+        {"Ctrl+A selects the whole text, so a digit typed then replaces it",
+         ebDec,
+         true,
+         1,
+         30,
+         "12",
+         2,
+         0,
+         nullptr,
+         {Press(Qt::Key_A, Ctrl), Type('7')},
+         "7",
+         7},
+        {"a paste whose number wraps into the range in 32 bits is refused",
+         ebDec,
+         true,
+         1,
+         30,
+         "12",
+         0,
+         2,
+         "4294967297",
+         {Press(Qt::Key_V, Ctrl), Press(Qt::Key_Insert, Shift)},
+         "12",
+         12},
+        {"Ctrl+Alt with a digit types it under the same check",
+         ebDec,
+         true,
+         1,
+         30,
+         "3",
+         1,
+         0,
+         nullptr,
+         {Press(Qt::Key_5, Ctrl | Alt), Press(Qt::Key_0, Ctrl | Alt)},
+         "3",
+         3},
         {"leaving drops leading zeros", ebDec, true, 1, 30, "007", 0, 0, nullptr, {Leave}, "7", 7},
         {"leaving an empty text gives the lower bound",
          ebDec,
@@ -380,7 +454,8 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          {Leave},
          "1",
          1},
-        {"text from the program is not checked until the edit is left",
+        {"text from the program is not checked until the edit is left, but reads as it "
+         "would show then",
          ebDec,
          true,
          1,
@@ -391,7 +466,43 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          nullptr,
          {},
          "99",
-         99},
+         30},
+        {"a text beyond 32 bits reads as above the range, not as its wrap",
+         ebDec,
+         true,
+         1,
+         30,
+         "4294967297",
+         0,
+         0,
+         nullptr,
+         {},
+         "4294967297",
+         30},
+        {"and leaving shows the upper bound",
+         ebDec,
+         true,
+         1,
+         30,
+         "4294967297",
+         0,
+         0,
+         nullptr,
+         {Leave},
+         "30",
+         30},
+        {"a text of other characters reads within the range",
+         ebDec,
+         true,
+         1,
+         30,
+         "15abc",
+         0,
+         0,
+         nullptr,
+         {},
+         "15abc",
+         30},
         {"and is brought into the range then",
          ebDec,
          true,
@@ -404,7 +515,7 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          {Leave},
          "30",
          30},
-        {"the context menu's paste is not checked",
+        {"the context menu's paste is not checked, but reads within the range",
          ebDec,
          true,
          1,
@@ -415,7 +526,31 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          "45",
          {MenuPaste},
          "45",
-         45},
+         30},
+        {"a dropped text is not checked, but reads within the range",
+         ebDec,
+         true,
+         1,
+         30,
+         "15",
+         2,
+         0,
+         "999",
+         {Drop},
+         "15999",
+         30},
+        {"a number pasted below the range reads as the lower bound",
+         ebDec,
+         true,
+         1,
+         30,
+         "12",
+         0,
+         2,
+         "0",
+         {MenuPaste},
+         "0",
+         1},
         {"the context menu's paste is brought into the range on leaving",
          ebDec,
          true,
@@ -428,7 +563,9 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          {MenuPaste, Leave},
          "30",
          30},
-        {"lower bound above the upper: a low value gives the lower bound",
+        // No number lies within such a range: each reading is what leaving
+        // once more would show.
+        {"lower bound above the upper: a low value shows as the lower bound, read as the upper",
          ebDec,
          true,
          20,
@@ -439,7 +576,7 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          nullptr,
          {Leave},
          "20",
-         20},
+         10},
     };
     for (const TCase& C : Cases)
         Run(C);
@@ -584,6 +721,155 @@ TEST_F(HexEdit, TheOtherRadixesAndNoRange)
     };
     for (const TCase& C : Cases)
         Run(C);
+}
+
+// On an X display the toolkit binds more keys to its own clipboard and undo
+// commands (F18 pastes, F20 cuts, F14 undoes, Ctrl+Shift+Insert pastes the
+// selection) and the middle button pastes the selection. These cases run in
+// a child on a display of the test's own.
+constexpr const char* X11ChildVariable = "QUILLORY_HEXEDIT_X11_CHILD";
+
+TEST_F(HexEdit, DISABLED_TheToolkitsX11KeysRunTheEditsChecks)
+{
+    if (std::getenv(X11ChildVariable) == nullptr)
+        GTEST_SKIP() << "runs only as the child of TheToolkitsX11KeysRunTheEditsChecks";
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    const std::vector<TCase> Cases = {
+        {"F18 of a paste that would pass the top is refused",
+         ebDec,
+         true,
+         1,
+         30,
+         "12",
+         0,
+         2,
+         "45",
+         {Press(Qt::Key_F18)},
+         "12",
+         12},
+        {"F18 of letters is refused",
+         ebDec,
+         true,
+         1,
+         30,
+         "15",
+         2,
+         0,
+         "abc",
+         {Press(Qt::Key_F18)},
+         "15",
+         15},
+        {"F18 of a fitting number pastes it",
+         ebDec,
+         true,
+         1,
+         30,
+         "1",
+         1,
+         0,
+         "5",
+         {Press(Qt::Key_F18)},
+         "15",
+         15},
+        {"Ctrl+Shift+Insert pastes the clipboard under the same check",
+         ebDec,
+         true,
+         1,
+         30,
+         "12",
+         0,
+         2,
+         "45",
+         {Press(Qt::Key_Insert, Ctrl | Shift)},
+         "12",
+         12},
+        {"F20 cutting everything is refused",
+         ebDec,
+         true,
+         1,
+         3,
+         "2",
+         0,
+         1,
+         nullptr,
+         {Press(Qt::Key_F20)},
+         "2",
+         2},
+        {"F20 cutting a digit that leaves a number in the range",
+         ebDec,
+         true,
+         1,
+         30,
+         "12",
+         1,
+         1,
+         nullptr,
+         {Press(Qt::Key_F20)},
+         "1",
+         1},
+        {"F14 undoes nothing, as Ctrl+Z",
+         ebDec,
+         true,
+         1,
+         30,
+         "12",
+         2,
+         0,
+         nullptr,
+         {Press(Qt::Key_Backspace), Press(Qt::Key_F14)},
+         "1",
+         1},
+        {"Ctrl+K, Ctrl+U and Ctrl+D delete nothing",
+         ebDec,
+         true,
+         1,
+         30,
+         "12",
+         0,
+         0,
+         nullptr,
+         {Press(Qt::Key_K, Ctrl), Press(Qt::Key_U, Ctrl), Press(Qt::Key_D, Ctrl)},
+         "12",
+         12},
+        {"the middle button's paste is not checked, but reads within the range",
+         ebDec,
+         true,
+         1,
+         30,
+         "15",
+         2,
+         0,
+         "abc",
+         {MiddlePaste},
+         "15abc",
+         30},
+        {"and leaving brings it into the range",
+         ebDec,
+         true,
+         1,
+         30,
+         "15",
+         2,
+         0,
+         "abc",
+         {MiddlePaste, Leave},
+         "30",
+         30},
+    };
+    for (const TCase& C : Cases)
+        Run(C);
+}
+
+TEST(HexEditOnX11, TheToolkitsX11KeysRunTheEditsChecks)
+{
+    TXServer X;
+    if (!X.Start())
+        GTEST_SKIP() << "needs Xvfb for the toolkit's X11 key bindings: " << X.Error();
+    std::string Output;
+    EXPECT_TRUE(RunChildTestOnDisplay(X.Display(),
+                                      "HexEdit.DISABLED_TheToolkitsX11KeysRunTheEditsChecks",
+                                      X11ChildVariable, Output))
+        << Output;
 }
 
 TEST_F(HexEdit, CopyingLeavesTheTextAndFillsTheClipboard)

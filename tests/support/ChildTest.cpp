@@ -1,6 +1,7 @@
 #include "ChildTest.h"
 
 #include <QDeadlineTimer>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <algorithm>
@@ -25,6 +26,29 @@ void StartChildTest(QProcess& Child, const std::string& Test)
     for (const std::string& A : ChildTestArguments(Test))
         Args << QString::fromStdString(A);
     Child.start(QString::fromStdString(ThisTestProgram()), Args);
+}
+
+bool RunChildTestOnDisplay(const QString& Display, const std::string& Test, const char* Marker,
+                           std::string& Output)
+{
+    QProcess Child;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert("DISPLAY", Display);
+    Env.insert("QT_QPA_PLATFORM", "xcb");
+    Env.insert(Marker, "1");
+    Child.setProcessEnvironment(Env);
+    Child.setProcessChannelMode(QProcess::MergedChannels);
+    StartChildTest(Child, Test);
+    const bool Ended = Child.waitForFinished(60000);
+    if (!Ended) {
+        Child.kill();
+        Child.waitForFinished(5000);
+    }
+    Output = Child.readAll().toStdString();
+    // A child that skipped its test passed nothing.
+    return Ended && Child.exitStatus() == QProcess::NormalExit && Child.exitCode() == 0 &&
+           Output.find("[  PASSED  ] 1 test.") != std::string::npos &&
+           Output.find("[  SKIPPED ]") == std::string::npos;
 }
 
 bool WaitForLine(QProcess& P, const std::string& Prefix, std::string& Line, int TimeoutMs)

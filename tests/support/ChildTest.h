@@ -17,6 +17,12 @@ std::vector<std::string> ChildTestArguments(const std::string& Test);
 // Starts this test program in Child for Test alone, with the environment
 // and channels that Child was given.
 void StartChildTest(QProcess& Child, const std::string& Test);
+// Runs Test alone in a child of this test program on the X display Display
+// with the toolkit's X11 platform, the environment variable Marker set to
+// "1", waiting a bounded time. True when the test ran there and passed;
+// Output holds what the child wrote.
+bool RunChildTestOnDisplay(const QString& Display, const std::string& Test, const char* Marker,
+                           std::string& Output);
 // Reads P's standard output until a line that begins with Prefix, within
 // TimeoutMs; false when none came or P ended first.
 bool WaitForLine(QProcess& P, const std::string& Prefix, std::string& Line, int TimeoutMs);
