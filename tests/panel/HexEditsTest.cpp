@@ -5,15 +5,14 @@
 
 #include "ChildTest.h"
 #include "KeyEvents.h"
+#include "MouseEvents.h"
 #include "XServer.h"
 #include "platform/widgets/Clipbrd.h"
 #include "platform/widgets/Forms.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDropEvent>
 #include <QLineEdit>
-#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -23,21 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Text dragged from another program over the widget's right end and dropped
-// there, as the window system delivers a drag.
-void DropText(QWidget* Target, const char* Text)
-{
-    QMimeData Data;
-    Data.setText(Text);
-    const QPointF At(Target->width() - 2, Target->height() / 2);
-    QDragEnterEvent Enter(At.toPoint(), Qt::CopyAction, &Data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(Target, &Enter);
-    QDragMoveEvent Move(At.toPoint(), Qt::CopyAction, &Data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(Target, &Move);
-    QDropEvent Dropped(At, Qt::CopyAction, &Data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(Target, &Dropped);
-}
 
 // The edit on a form, with a second edit to take the focus from it.
 class THost : public TForm

@@ -9,8 +9,11 @@
 #include "KeyEvents.h"
 #include "PanelFixture.h"
 #include "SimProcess.h"
+#include "platform/widgets/Clipbrd.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 
 #include <functional>
 #include <string>
@@ -352,6 +355,98 @@ TEST_F(OptionsDialog, EnterActsAsOk)
     EXPECT_EQ(Result, mrOk);
     EXPECT_EQ(W->MaxFanTime, 1500);
     EXPECT_EQ(W->State, 9);
+}
+
+// Text that reaches an edit unchecked (the context menu's paste, cut and
+// delete, a drop), followed by Enter, which leaves the focus in the edit, or
+// by a click on OK, which takes it away first: either way OK takes what the
+// edit would show once left, inside its range.
+TEST_F(OptionsDialog, TextThatReachedAnEditUncheckedComesBackWithinItsRange)
+{
+    const auto LineEdit = [](THexEdit* E) { return static_cast<QLineEdit*>(E->Widget()); };
+    struct TRoute
+    {
+        const char* Name;
+        std::function<void(THexEdit*)> Put;
+    };
+    const auto MenuPasteAtEnd = [&](const char* Text) {
+        return [=](THexEdit* E) {
+            Clipboard().SetAsText(Text);
+            E->SetSelStart(static_cast<int>(E->Text().size()));
+            LineEdit(E)->paste();
+        };
+    };
+    const auto MenuPasteOverAll = [&](const char* Text) {
+        return [=](THexEdit* E) {
+            Clipboard().SetAsText(Text);
+            E->SelectAll();
+            LineEdit(E)->paste();
+        };
+    };
+    const auto DropAtEnd = [](const char* Text) {
+        return [=](THexEdit* E) { DropText(E->Widget(), Text); };
+    };
+    const auto MenuCutAll = [&](THexEdit* E) {
+        E->SelectAll();
+        LineEdit(E)->cut();
+    };
+    struct TCase
+    {
+        const char* Edit;
+        TRoute Route;
+        // What the edit holds then, and the window's field after OK.
+        const char* Text;
+        int32_t Field;
+    };
+    // The window's values when the dialog opens: 15 minutes, 10 minutes, 2.
+    const TCase Cases[] = {
+        {"hePresenceTime",
+         {"the menu's paste of 999 after 15", MenuPasteAtEnd("999")},
+         "15999",
+         1800},
+        {"hePresenceTime",
+         {"the menu's paste of 4294967295 over the text", MenuPasteOverAll("4294967295")},
+         "4294967295",
+         1800},
+        {"hePresenceTime",
+         {"the menu's paste of 4294967297 over the text", MenuPasteOverAll("4294967297")},
+         "4294967297",
+         1800},
+        {"hePresenceTime", {"a drop of abc after 15", DropAtEnd("abc")}, "15abc", 1800},
+        {"heMaxFanTime", {"the menu's paste of 0 over the text", MenuPasteOverAll("0")}, "0", 60},
+        {"heMaxFanTime", {"a drop of 5 after 10", DropAtEnd("5")}, "105", 1800},
+        {"heFanSpeedLimit", {"the menu's paste of 9 over the text", MenuPasteOverAll("9")}, "9", 3},
+        {"heFanSpeedLimit", {"the menu's cut of the whole text", MenuCutAll}, "", 1},
+    };
+    const std::pair<const char*, std::function<void(TfmOptions&)>> Closings[] = {
+        {"Enter", [](TfmOptions& D) { PressKey(D.Widget(), Qt::Key_Return); }},
+        {"a click on OK", ClickOK},
+    };
+    for (const TCase& C : Cases)
+        for (const auto& [Closing, Close] : Closings) {
+            SCOPED_TRACE(std::string(C.Edit) + ", " + C.Route.Name + ", then " + Closing);
+            // A fresh dialog for each: offscreen, a dialog shown a second
+            // time is not made active, and the edit's focus needs that.
+            Dialog = std::make_unique<TfmOptions>();
+            W->fmOptions = Dialog.get();
+            W->PresenceTime = 900;
+            W->MaxFanTime = 600;
+            W->FanSpeedLimit = 2;
+            const TModalResult Result = Setup([&](TfmOptions& D) {
+                auto* E = dynamic_cast<THexEdit*>(D.FindWinControl(C.Edit));
+                ASSERT_NE(E, nullptr);
+                E->SetFocus();
+                C.Route.Put(E);
+                EXPECT_EQ(E->Text(), C.Text);
+                ASSERT_TRUE(E->Focused());
+                Close(D);
+            });
+            EXPECT_EQ(Result, mrOk);
+            const std::string Edit = C.Edit;
+            EXPECT_EQ(W->PresenceTime, Edit == "hePresenceTime" ? C.Field : 900);
+            EXPECT_EQ(W->MaxFanTime, Edit == "heMaxFanTime" ? C.Field : 600);
+            EXPECT_EQ(W->FanSpeedLimit, Edit == "heFanSpeedLimit" ? C.Field : 2);
+        }
 }
 
 TEST_F(OptionsDialog, CancelEscAndTheCloseBoxChangeNothing)

@@ -6,8 +6,12 @@
 #include "platform/widgets/Controls.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QWidget>
+
+#include <string>
 
 inline Qt::MouseButton ToQt(TMouseButton B)
 {
@@ -58,3 +62,18 @@ private:
     QWidget* W;
     Qt::MouseButtons Held = Qt::NoButton;
 };
+
+// Text dragged from another program over the widget's right end and dropped
+// there, as the window system delivers a drag.
+inline void DropText(QWidget* Target, const std::string& Text)
+{
+    QMimeData Data;
+    Data.setText(QString::fromStdString(Text));
+    const QPoint At(Target->width() - 2, Target->height() / 2);
+    QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Enter);
+    QDragMoveEvent Move(At, Qt::CopyAction, &Data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Move);
+    QDropEvent Dropped(QPointF(At), Qt::CopyAction, &Data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Dropped);
+}
