@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -367,6 +368,24 @@ private:
     void FailStep(const char* Row, const std::string& Reason);
     // The communicator's reason of its last failure, or Otherwise.
     std::string LinkReason(const char* Otherwise) const;
+
+    // The four room options as the user confirmed them in the dialog.
+    struct TRoomOptions
+    {
+        int32_t PresenceTime;
+        int32_t MaxFanTime;
+        int32_t FanSpeedLimit;
+        bool BioOffsetEnable;
+    };
+    // Options confirmed while polling whose write a new adapter cut off by
+    // sending the walk back to its start: the new walk writes them once it
+    // polls, a later OK replaces them, and a walk that fails before polling
+    // drops them.
+    std::optional<TRoomOptions> FKeptOptions;
+    // At the new walk's first refresh: the kept options become the window's
+    // and wait in state 9 to be written where they differ from the values
+    // just read.
+    void TakeKeptOptions();
 
     bool FCreated = false;
     std::string FLastStepReport;

@@ -151,7 +151,11 @@ void TfmMainBlack::UpdateDisplay()
 bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TBitmap& Display)
 {
     // In state 9 the window's options are the dialog's, not yet written.
-    if (State != csOptions)
+    // Options kept across a new adapter's walk wait for its first read, so
+    // that they are written where they differ from what the controller holds.
+    if (State == csPolling && FKeptOptions)
+        TakeKeptOptions();
+    else if (State != csOptions)
         ReadOptions();
 
     // An unbound power switch counts as on.

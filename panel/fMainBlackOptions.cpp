@@ -36,7 +36,9 @@ void TfmMainBlack::acSetupExecute(TObject*)
         return;
 
     // A new adapter sends the walk back to its start before the test for
-    // polling below, so that nothing is written on the old link.
+    // polling below, so that nothing is written on the old link; what the
+    // user confirmed while polling is then kept for the new walk.
+    const bool Polling = State == csPolling || State == csOptions;
     SetEthernetAdapterID(Dialog.EthernetAdapterID);
     // Shown only: the window gets its own values back.
     SetUserName(Dialog.UserName);
@@ -52,8 +54,20 @@ void TfmMainBlack::acSetupExecute(TObject*)
     SaveSettings();
     // The next step writes the room parameters where the controller's
     // differ, and no refresh takes the controller's back before then.
-    if (State == 10)
-        State = 9;
+    if (State == csPolling)
+        State = csOptions;
+    else if ((Polling && State == csRestart) || FKeptOptions)
+        FKeptOptions = TRoomOptions{PresenceTime, MaxFanTime, FanSpeedLimit, BioOffsetEnable};
+}
+
+void TfmMainBlack::TakeKeptOptions()
+{
+    PresenceTime = FKeptOptions->PresenceTime;
+    MaxFanTime = FKeptOptions->MaxFanTime;
+    FanSpeedLimit = FKeptOptions->FanSpeedLimit;
+    BioOffsetEnable = FKeptOptions->BioOffsetEnable;
+    FKeptOptions.reset();
+    State = csOptions;
 }
 
 std::string TfmMainBlack::GetProgramVersion() const

@@ -206,6 +206,7 @@ void TfmMainBlack::ReportError()
 {
     LastCheckTick = 0;
     FailCount = 0;
+    FKeptOptions.reset();
     DrawStatus(true);
 }
 

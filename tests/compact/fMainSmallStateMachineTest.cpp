@@ -6,9 +6,11 @@
 #include "SmallFixture.h"
 
 #include "FakeClock.h"
+#include "KeyEvents.h"
 #include "SimProcess.h"
 
 #include "controller/uRoomProgram.h"
+#include "panel/fOptions.h"
 
 #include <QCursor>
 #include <QFile>
@@ -216,6 +218,40 @@ TEST_F(SmallStateMachine, OptionsAreWrittenInStateNineAndOneMissingIsSkipped)
     // The option without its variable keeps the dialog's value.
     EXPECT_EQ(W->PresenceTime, 1200);
     EXPECT_EQ(W->MaxFanTime, 900);
+}
+
+// A new adapter chosen with the room options restarts the walk; the options
+// reach the compact table's entries once the new walk polls.
+TEST_F(SmallStateMachine, OptionsChosenWithANewAdapterAreWrittenOnceTheNewWalkPolls)
+{
+    StartSim();
+    ASSERT_EQ(Sim.Command("set fc_max_timer.pt[3] 300"), "ok");
+    ASSERT_EQ(Sim.Command("set fc_limit[3] 3"), "ok");
+    ASSERT_EQ(Sim.Command("set bio_enable[3] 1"), "ok");
+    ReachPolling();
+    TfmOptions Dialog;
+    W->fmOptions = &Dialog;
+    SetNextModalAnswer([](TForm& F) {
+        auto& D = static_cast<TfmOptions&>(F);
+        D.heMaxFanTime->SetValue(15);
+        D.heFanSpeedLimit->SetValue(1);
+        D.cbBioOffsetEnable->SetChecked(false);
+        D.cbEthAdapter->SetItemIndex(-1);
+        QTest::mouseClick(D.btnOK->Widget(), Qt::LeftButton);
+    });
+    W->acSetupExecute(nullptr);
+    EXPECT_EQ(W->State, 1);
+
+    Step();
+    ASSERT_EQ(W->State, 9);
+    EXPECT_EQ(SimValue("fc_max_timer.pt"), "300");
+    Step();
+    ASSERT_EQ(W->State, 10);
+    EXPECT_EQ(SimValue("fc_max_timer.pt"), "900");
+    EXPECT_EQ(SimValue("fc_limit"), "1");
+    EXPECT_EQ(SimValue("bio_enable"), "0");
+    EXPECT_EQ(W->MaxFanTime, 900);
+    W->fmOptions = nullptr;
 }
 
 } // namespace

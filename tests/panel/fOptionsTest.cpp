@@ -580,6 +580,37 @@ protected:
         return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
     }
 
+    // Runs the dialog: the presence time Minutes typed, the fan speed limit
+    // 1, the bio offset switched, and with NewAdapter none of the adapters
+    // chosen, in place of "lo"; then OK.
+    void ChooseOptions(const char* Minutes, bool NewAdapter)
+    {
+        SetNextModalAnswer([=](TForm& F) {
+            auto& D = static_cast<TfmOptions&>(F);
+            D.hePresenceTime->SetFocus();
+            D.hePresenceTime->SelectAll();
+            TypeText(D.Widget(), Minutes);
+            D.heFanSpeedLimit->SetValue(1);
+            D.cbBioOffsetEnable->SetChecked(!D.cbBioOffsetEnable->Checked());
+            if (NewAdapter)
+                D.cbEthAdapter->SetItemIndex(-1);
+            QTest::mouseClick(D.btnOK->Widget(), Qt::LeftButton);
+        });
+        W->acSetupExecute(nullptr);
+    }
+
+    // The room's four options as the controller holds them.
+    std::vector<std::string> ControllerOptions()
+    {
+        return {SimValue("room_presence_timer.pt"), SimValue("fc_max_timer.pt"),
+                SimValue("fc_limit"), SimValue("bio_enable")};
+    }
+    std::vector<std::string> WindowOptions() const
+    {
+        return {std::to_string(W->PresenceTime), std::to_string(W->MaxFanTime),
+                std::to_string(W->FanSpeedLimit), W->BioOffsetEnable ? "1" : "0"};
+    }
+
     TTestRegistry Registry;
     TFakeClock Clock{100000};
     TSimProcess Sim;
@@ -617,6 +648,75 @@ TEST_F(OptionsWithController, APresenceTimeChosenInTheDialogReachesTheController
     // What was the same on both sides was not written over.
     EXPECT_EQ(SimValue("fc_limit"), Limit);
     EXPECT_EQ(W->PresenceTime, 420);
+}
+
+// A new adapter chosen with the room options sends the walk back to its
+// start; the options the user confirmed wait for the new walk.
+TEST_F(OptionsWithController, OptionsChosenWithANewAdapterAreWrittenOnceTheNewWalkPolls)
+{
+    W->timUpdateTimer(W->timUpdate.get());
+    ASSERT_EQ(W->State, 10);
+    ASSERT_EQ(Sim.Command("set fc_limit[1] 3"), "ok");
+    ASSERT_EQ(Sim.Command("set room_presence_timer.pt[1] 300"), "ok");
+    StepAfter(1000);
+    const std::vector<std::string> Before = ControllerOptions();
+    ASSERT_EQ(WindowOptions(), Before);
+
+    ChooseOptions("7", true);
+    EXPECT_EQ(W->State, 1);
+    std::vector<std::string> Chosen = Before;
+    Chosen[0] = "420";
+    Chosen[2] = "1";
+    Chosen[3] = Before[3] == "0" ? "1" : "0";
+    EXPECT_EQ(WindowOptions(), Chosen);
+    EXPECT_EQ(ControllerOptions(), Before);
+
+    // The new walk's first read tells what differs; the next step writes it.
+    StepAfter(1000);
+    ASSERT_EQ(W->State, 9);
+    EXPECT_EQ(WindowOptions(), Chosen);
+    StepAfter(1000);
+    ASSERT_EQ(W->State, 10);
+    EXPECT_EQ(ControllerOptions(), Chosen);
+    EXPECT_EQ(WindowOptions(), Chosen);
+
+    // Written once: later the controller's values win again.
+    ASSERT_EQ(Sim.Command("set room_presence_timer.pt[1] 300"), "ok");
+    StepAfter(1000);
+    EXPECT_EQ(W->PresenceTime, 300);
+    EXPECT_EQ(SimValue("room_presence_timer.pt"), "300");
+}
+
+TEST_F(OptionsWithController, ALaterOkReplacesTheKeptOptionsAndAFailedWalkDropsThem)
+{
+    W->timUpdateTimer(W->timUpdate.get());
+    ASSERT_EQ(W->State, 10);
+    ASSERT_EQ(Sim.Command("set room_presence_timer.pt[1] 300"), "ok");
+    StepAfter(1000);
+
+    // A second OK before the new walk has reached polling: its values go.
+    ChooseOptions("7", true);
+    ASSERT_EQ(W->State, 1);
+    ChooseOptions("9", false);
+    EXPECT_EQ(W->State, 1);
+    StepAfter(1000);
+    StepAfter(1000);
+    ASSERT_EQ(W->State, 10);
+    EXPECT_EQ(SimValue("room_presence_timer.pt"), "540");
+
+    // A walk that fails before polling drops them: the next walk writes
+    // nothing, and the controller's values come back into the window.
+    ChooseOptions("12", true);
+    ASSERT_EQ(W->State, 1);
+    ASSERT_EQ(Sim.Command("no-reply on"), "ok");
+    StepAfter(1000);
+    ASSERT_EQ(W->State, 12);
+    ASSERT_EQ(Sim.Command("no-reply off"), "ok");
+    StepAfter(4000);
+    ASSERT_EQ(W->State, 10);
+    StepAfter(1000);
+    EXPECT_EQ(SimValue("room_presence_timer.pt"), "540");
+    EXPECT_EQ(W->PresenceTime, 540);
 }
 
 } // namespace
