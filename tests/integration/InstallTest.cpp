@@ -14,7 +14,6 @@
 
 #include <map>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -102,17 +101,16 @@ TEST(Install, ThePrograms)
 
 TEST(Install, TheIconsAtTheirSizes)
 {
-    std::vector<std::string> Missing;
-    for (const TProgramCase& C : Programs)
+    // Every program that is built carries its skin's icon at every size.
+    for (const TProgramCase& C : Programs) {
+        if (std::string(C.Path).empty())
+            continue;
         for (int Size : IconSizes)
-            if (!std::string(C.Path).empty() &&
-                !QFile::exists(QString("%1/skins/%2_icon/MAINICON_%3.png")
-                                   .arg(QUILLORY_BINARY_DIR, C.Skin)
-                                   .arg(Size)))
-                Missing.push_back(std::string(C.Skin) + " " + std::to_string(Size));
-    if (!Missing.empty())
-        GTEST_SKIP() << "the skins render no icons yet (missing: " << Missing.front() << " and "
-                     << Missing.size() - 1 << " more)";
+            EXPECT_TRUE(QFile::exists(QString("%1/skins/%2_icon/MAINICON_%3.png")
+                                          .arg(QUILLORY_BINARY_DIR, C.Skin)
+                                          .arg(Size)))
+                << C.Skin << " renders no icon of " << Size << " pixels";
+    }
 
     QTemporaryDir Prefix;
     std::string Output;

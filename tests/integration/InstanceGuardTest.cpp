@@ -7,6 +7,7 @@
 
 #include "ChildTest.h"
 #include "XServer.h"
+#include "XWindows.h"
 #include "panel/ProgramEntry.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
@@ -135,34 +135,29 @@ protected:
     // The windows of the class, hidden ones included, as X window numbers.
     QStringList Windows(const QString& Class) const
     {
-        const QString Out = X.Run("xdotool", {"search", "--class", "^" + Class + "$"});
-        return Out.split('\n', Qt::SkipEmptyParts);
+        return SearchWindows(X, {"--class", "^" + Class + "$"});
     }
 
-    // Waits until Count windows of the class exist; their numbers.
+    // Waits until exactly Count windows of the class exist (none, for a
+    // program that has ended); their numbers.
     QStringList WaitForWindows(const QString& Class, int Count, int TimeoutMs = 30000) const
     {
         QDeadlineTimer Deadline(TimeoutMs);
         QStringList Found = Windows(Class);
-        while (Found.size() < Count && !Deadline.hasExpired()) {
+        while (Found.size() != Count && !Deadline.hasExpired() && !HasFailure()) {
             QThread::msleep(50);
             Found = Windows(Class);
         }
         return Found;
     }
 
-    QString MapState(const QString& Window) const
-    {
-        const QString Info = X.Run("xwininfo", {"-id", Window});
-        const QRegularExpressionMatch M = QRegularExpression("Map State: (\\w+)").match(Info);
-        return M.hasMatch() ? M.captured(1) : QString();
-    }
+    QString MapState(const QString& Window) const { return WindowInfo(X, Window).MapState; }
 
     bool WaitForMapState(const QString& Window, const QString& State) const
     {
         QDeadlineTimer Deadline(20000);
         while (MapState(Window) != State) {
-            if (Deadline.hasExpired())
+            if (Deadline.hasExpired() || HasFailure())
                 return false;
             QThread::msleep(50);
         }
@@ -250,7 +245,7 @@ TEST_F(InstanceGuard, AfterTheFirstEndsOrIsKilledTheNextStartRuns)
         ASSERT_EQ(WaitForWindows(BlackClass, 1).size(), 1);
         C.End(First);
         ASSERT_TRUE(First.waitForFinished(20000));
-        ASSERT_TRUE(Windows(BlackClass).isEmpty());
+        ASSERT_EQ(WaitForWindows(BlackClass, 0).size(), 0);
 
         QProcess& Next = Start(BlackProgram());
         EXPECT_EQ(WaitForWindows(BlackClass, 1).size(), 1)
@@ -285,8 +280,10 @@ TEST_F(InstanceGuard, OneProgramFromTwoFoldersRunsTwiceSideBySide)
 
 TEST_F(InstanceGuard, TheBlackAndTheWhiteProgramRunSideBySide)
 {
-    if (WhiteProgram().isEmpty() || !QFileInfo(WhiteProgram()).isExecutable())
-        GTEST_SKIP() << "QuilloryWhite is not built in this tree yet";
+    if (WhiteProgram().isEmpty())
+        GTEST_SKIP() << "QuilloryWhite is not configured in this build";
+    ASSERT_TRUE(QFileInfo(WhiteProgram()).isExecutable())
+        << "no program " << WhiteProgram().toStdString();
     QProcess& Black = Start(BlackProgram());
     ASSERT_EQ(WaitForWindows(BlackClass, 1).size(), 1);
     QProcess& White = Start(WhiteProgram());
@@ -318,7 +315,7 @@ TEST_F(InstanceGuard, ASignalEndsThePanelThroughItsCloseAndItsSettingsAreSaved)
         EXPECT_NE(Saved.find("\"Left\"=dword:"), std::string::npos) << Saved;
         EXPECT_NE(Saved.find("\"AlwaysOnTop\"=dword:"), std::string::npos) << Saved;
         // The slot is free again.
-        EXPECT_EQ(WaitForWindows(BlackClass, 0, 0).size(), 0);
+        EXPECT_EQ(WaitForWindows(BlackClass, 0).size(), 0);
     }
 }
 

@@ -1,25 +1,25 @@
-// The black panel as it really runs: its window on an X display, its real
-// clock and timers, tavix-sim as the controller. The test starts an X server
-// of its own (Xvfb), runs the window in a child process on it, clicks a
-// light with the X server's own input, and checks the controller's value.
+// The black panel as it really runs: its window on an X display with the
+// skin's own button masks, its real clock and timers, tavix-sim as the
+// controller. The test starts an X server of its own, runs the window in a
+// child process on it, clicks a light with the X server's own input, and
+// checks the controller's value.
 
 #include "../panel/PanelFixture.h"
 
 #include "ChildTest.h"
 #include "SimProcess.h"
+#include "XServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -38,8 +38,6 @@ TEST(RealRunChild, DISABLED_RunsTheWindow)
         GTEST_SKIP() << "runs only as the child of RealRun";
     QApplication::setQuitOnLastWindowClosed(false);
     auto W = TfmMainBlack::New();
-    // Until the skins bring theirs, the buttons get masks of the skin's shapes.
-    GiveButtonsMasks(*W);
     W->OnClose = [](TObject*) { QCoreApplication::quit(); };
     W->Show();
 
@@ -75,28 +73,9 @@ class RealRun : public ::testing::Test
 protected:
     void TearDown() override
     {
-        for (QProcess* P : {&Child, &Xvfb}) {
-            if (P->state() == QProcess::NotRunning)
-                continue;
-            P->terminate();
-            if (!P->waitForFinished(5000)) {
-                P->kill();
-                P->waitForFinished(5000);
-            }
-        }
+        EndProcess(Child);
+        X.Stop();
         Sim.Stop();
-    }
-
-    // Runs Program with Args on the test's display; true when it ended well.
-    bool RunOnDisplay(const QString& Program, const QStringList& Args)
-    {
-        QProcess P;
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        Env.insert("DISPLAY", Display);
-        P.setProcessEnvironment(Env);
-        P.start(Program, Args);
-        return P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit &&
-               P.exitCode() == 0;
     }
 
     std::string SimValue(const std::string& Name)
@@ -107,25 +86,15 @@ protected:
 
     TTestRegistry Registry;
     TSimProcess Sim;
-    QProcess Xvfb;
+    TXServer X;
     QProcess Child;
-    QString Display;
 };
 
 TEST_F(RealRun, PollsOnARealDisplayAndAClickSwitchesTheLight)
 {
-    const QString XvfbPath = QStandardPaths::findExecutable("Xvfb");
-    const QString XdotoolPath = QStandardPaths::findExecutable("xdotool");
-    if (XvfbPath.isEmpty() || XdotoolPath.isEmpty())
-        GTEST_SKIP() << "needs Xvfb and xdotool for a real X display and its input; "
-                        "scripts/setup installs both";
-
-    // The server picks a free display number and writes it to its output.
-    Xvfb.start(XvfbPath, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    std::string Number;
-    ASSERT_TRUE(WaitForLine(Xvfb, "", Number, 20000) && !Number.empty())
-        << "Xvfb gave no display number: " << Xvfb.readAllStandardError().toStdString();
-    Display = QString::fromStdString(":" + Number);
+    if (const std::string Missing = TXServer::MissingTools(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    ASSERT_TRUE(X.Start()) << X.Error();
 
     ASSERT_TRUE(Sim.Start()) << Sim.Error();
     ASSERT_EQ(Sim.Command("password secret"), "ok password set");
@@ -140,7 +109,7 @@ TEST_F(RealRun, PollsOnARealDisplayAndAClickSwitchesTheLight)
 
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(ChildVariable, "1");
-    Env.insert("DISPLAY", Display);
+    Env.insert("DISPLAY", X.Display());
     Env.insert("QT_QPA_PLATFORM", "xcb");
     Env.insert("XDG_CONFIG_HOME", QString::fromStdString(Registry.Folder()));
     // In a sanitizer build: the session bus library that the X platform of Qt
@@ -158,14 +127,16 @@ TEST_F(RealRun, PollsOnARealDisplayAndAClickSwitchesTheLight)
     std::string Ready;
     ASSERT_TRUE(WaitForLine(Child, "POLLING", Ready, 30000))
         << "the window did not reach polling: " << Child.readAllStandardError().toStdString();
-    int X = 0;
-    int Y = 0;
-    ASSERT_EQ(std::sscanf(Ready.c_str(), "POLLING %d %d", &X, &Y), 2) << Ready;
+    int PX = 0;
+    int PY = 0;
+    ASSERT_EQ(std::sscanf(Ready.c_str(), "POLLING %d %d", &PX, &PY), 2) << Ready;
 
     const std::string Before = SimValue("room_light_0");
     const std::string After = Before == "0" ? "1" : "0";
-    ASSERT_TRUE(RunOnDisplay(XdotoolPath,
-                             {"mousemove", QString::number(X), QString::number(Y), "click", "1"}));
+    bool Clicked = false;
+    X.Run("xdotool", {"mousemove", QString::number(PX), QString::number(PY), "click", "1"},
+          &Clicked);
+    ASSERT_TRUE(Clicked) << "xdotool could not click";
     // The change goes out at the next 100 ms tick; a real run has real time.
     QDeadlineTimer Deadline(10000);
     std::string Now = SimValue("room_light_0");
@@ -175,12 +146,10 @@ TEST_F(RealRun, PollsOnARealDisplayAndAClickSwitchesTheLight)
     }
     EXPECT_EQ(Now, After);
 
-    const QString Shot = QString(QUILLORY_BINARY_DIR) + "/panel-real-run.png";
-    const QString Import = QStandardPaths::findExecutable("import");
-    if (!Import.isEmpty())
-        EXPECT_TRUE(RunOnDisplay(Import, {"-window", "root", Shot}));
-    else
-        std::cout << "no screenshot: imagemagick's import is missing\n";
+    std::string ShotError;
+    EXPECT_TRUE(
+        X.Screenshot("panel-real-run", QString::fromStdString(Registry.Folder()), ShotError))
+        << ShotError;
 
     Child.write("quit\n");
     ASSERT_TRUE(Child.waitForFinished(20000));

@@ -1,11 +1,12 @@
 // The tray icon on a real X display: the test starts an X server of its own
-// (Xvfb) and, where the test wants one, a tray (trayer), runs the window in a
-// child process, and presses the icon and its menu with the X server's own
-// input.
+// and, where the test wants one, a tray, runs the window in a child process,
+// and presses the icon and its menu with the X server's own input.
 
 #include "../panel/PanelFixture.h"
 
 #include "ChildTest.h"
+#include "XServer.h"
+#include "XWindows.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -20,7 +21,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 #include <unistd.h>
@@ -113,53 +113,27 @@ class Tray : public ::testing::Test
 protected:
     void SetUp() override
     {
-        XvfbPath = QStandardPaths::findExecutable("Xvfb");
-        TrayerPath = QStandardPaths::findExecutable("trayer");
-        XdotoolPath = QStandardPaths::findExecutable("xdotool");
-        if (XvfbPath.isEmpty() || TrayerPath.isEmpty() || XdotoolPath.isEmpty())
-            GTEST_SKIP() << "needs Xvfb, trayer and xdotool for a real X display with a "
-                            "tray; scripts/setup installs them";
-        Xvfb.start(XvfbPath,
-                   {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        std::string Number;
-        ASSERT_TRUE(WaitForLine(Xvfb, "", Number, 20000) && !Number.empty())
-            << "Xvfb gave no display number: " << Xvfb.readAllStandardError().toStdString();
-        Display = QString::fromStdString(":" + Number);
+        if (const std::string Missing = TXServer::MissingTools(); !Missing.empty())
+            GTEST_SKIP() << Missing;
+        if (QStandardPaths::findExecutable("trayer").isEmpty())
+            GTEST_SKIP() << "needs trayer for a tray on the X display; scripts/setup installs it";
+        ASSERT_TRUE(X.Start()) << X.Error();
     }
 
     void TearDown() override
     {
-        for (QProcess* P : {&Child, &Trayer, &Xvfb}) {
-            if (P->state() == QProcess::NotRunning)
-                continue;
-            P->terminate();
-            if (!P->waitForFinished(5000)) {
-                P->kill();
-                P->waitForFinished(5000);
-            }
-        }
+        EndProcess(Child);
+        X.Stop();
     }
 
-    QProcessEnvironment DisplayEnvironment() const
-    {
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        Env.insert("DISPLAY", Display);
-        // The tray is the X one here, not one reached over a session bus.
-        Env.remove("DBUS_SESSION_BUS_ADDRESS");
-        return Env;
-    }
-
-    void StartTrayer()
-    {
-        Trayer.setProcessEnvironment(DisplayEnvironment());
-        Trayer.start(TrayerPath, {"--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                  "--width", "200", "--height", "24"});
-        ASSERT_TRUE(Trayer.waitForStarted(10000)) << "trayer did not start";
-    }
+    void StartTrayer() { ASSERT_TRUE(X.StartTray()) << "trayer did not start"; }
 
     void StartChild()
     {
-        QProcessEnvironment Env = DisplayEnvironment();
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert("DISPLAY", X.Display());
+        // The tray is the X one here, not one reached over a session bus.
+        Env.remove("DBUS_SESSION_BUS_ADDRESS");
         Env.insert(ChildVariable, "1");
         Env.insert("QT_QPA_PLATFORM", "xcb");
         Env.insert("XDG_CONFIG_HOME", QString::fromStdString(Registry.Folder()));
@@ -193,62 +167,57 @@ protected:
         return false;
     }
 
-    // A left press on the icon until the window shows, a few times at most.
-    bool PressUntilShown(int X, int Y)
+    // Waits until a window of the child is embedded in the tray, mapped and
+    // under the icon's place, so that a press there reaches the icon.
+    bool WaitForIconAt(int PX, int PY)
     {
-        for (int Try = 0; Try < 5; ++Try) {
-            if (!Xdotool({"mousemove", QString::number(X), QString::number(Y), "click", "1"}))
-                return false;
-            QDeadlineTimer Deadline(2000);
-            while (!Deadline.hasExpired()) {
-                if (State() == "1 0")
+        const QString Pid = QString::number(Child.processId());
+        const QString Root = RootWindow(X);
+        QDeadlineTimer Deadline(10000);
+        while (!Deadline.hasExpired() && !HasFailure()) {
+            for (const QString& W : SearchWindows(X, {"--pid", Pid})) {
+                const TWindowInfo Info = WindowInfo(X, W);
+                if (Info.Parent != Root && Info.MapState == "IsViewable" &&
+                    Info.Geometry.contains(PX, PY))
                     return true;
-                QThread::msleep(50);
             }
+            QThread::msleep(50);
         }
         return false;
     }
 
     bool Xdotool(const QStringList& Args)
     {
-        QProcess P;
-        P.setProcessEnvironment(DisplayEnvironment());
-        P.start(XdotoolPath, Args);
-        return P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit &&
-               P.exitCode() == 0;
+        bool Ok = false;
+        X.Run("xdotool", Args, &Ok);
+        return Ok;
+    }
+
+    // A press of Button at the screen point (PX, PY).
+    bool Press(int PX, int PY, const char* Button)
+    {
+        return Xdotool({"mousemove", QString::number(PX), QString::number(PY), "click", Button});
     }
 
     void Screenshot(const std::string& Name)
     {
-        const QString Import = QStandardPaths::findExecutable("import");
-        if (Import.isEmpty()) {
-            std::cout << "no screenshot: imagemagick's import is missing\n";
-            return;
-        }
-        QProcess P;
-        P.setProcessEnvironment(DisplayEnvironment());
-        P.start(Import,
-                {"-window", "root",
-                 QString(QUILLORY_BINARY_DIR) + "/" + QString::fromStdString(Name) + ".png"});
-        P.waitForFinished(20000);
+        std::string Error;
+        EXPECT_TRUE(X.Screenshot(QString::fromStdString(Name),
+                                 QString::fromStdString(Registry.Folder()), Error))
+            << Error;
     }
 
     std::pair<int, int> TrayPoint(const std::string& Line)
     {
-        int X = 0;
-        int Y = 0;
-        EXPECT_EQ(std::sscanf(Line.c_str(), "TRAY %d %d", &X, &Y), 2) << Line;
-        return {X, Y};
+        int PX = 0;
+        int PY = 0;
+        EXPECT_EQ(std::sscanf(Line.c_str(), "TRAY %d %d", &PX, &PY), 2) << Line;
+        return {PX, PY};
     }
 
     TTestRegistry Registry;
-    QProcess Xvfb;
-    QProcess Trayer;
+    TXServer X;
     QProcess Child;
-    QString Display;
-    QString XvfbPath;
-    QString TrayerPath;
-    QString XdotoolPath;
 };
 
 TEST_F(Tray, TheIconShowsTheHiddenWindowAndItsMenuEndsTheProgram)
@@ -258,16 +227,18 @@ TEST_F(Tray, TheIconShowsTheHiddenWindowAndItsMenuEndsTheProgram)
     std::string Line;
     ASSERT_TRUE(WaitForLine(Child, "TRAY ", Line, 30000))
         << "the icon never showed in the tray: " << Child.readAllStandardError().toStdString();
-    const auto [X, Y] = TrayPoint(Line);
+    const auto [PX, PY] = TrayPoint(Line);
     ASSERT_TRUE(WaitForState("1 0"));
 
     // The exit button only hides the window while the tray can bring it back.
     Child.write("exit\n");
     ASSERT_TRUE(WaitForState("0 0"));
-    EXPECT_TRUE(PressUntilShown(X, Y)) << "a left press did not show the window";
+    ASSERT_TRUE(WaitForIconAt(PX, PY)) << "the icon is not mapped at " << PX << ", " << PY;
+    ASSERT_TRUE(Press(PX, PY, "1"));
+    EXPECT_TRUE(WaitForState("1 0")) << "a left press did not show the window";
     Screenshot("panel-tray");
 
-    ASSERT_TRUE(Xdotool({"mousemove", QString::number(X), QString::number(Y), "click", "3"}));
+    ASSERT_TRUE(Press(PX, PY, "3"));
     ASSERT_TRUE(WaitForLine(Child, "MENU ", Line, 10000)) << "a right press opened no menu";
     int MX = 0;
     int MY = 0;
@@ -275,7 +246,7 @@ TEST_F(Tray, TheIconShowsTheHiddenWindowAndItsMenuEndsTheProgram)
     ASSERT_EQ(std::sscanf(Line.c_str(), "MENU %d %d %127s", &MX, &MY, Captions), 3) << Line;
     EXPECT_STREQ(Captions, "&Restore|&Settings|E&xit|");
     Screenshot("panel-tray-menu");
-    ASSERT_TRUE(Xdotool({"mousemove", QString::number(MX), QString::number(MY), "click", "1"}));
+    ASSERT_TRUE(Press(MX, MY, "1"));
 
     ASSERT_TRUE(Child.waitForFinished(20000)) << "E&xit did not end the program";
     EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit);
@@ -295,15 +266,17 @@ TEST_F(Tray, WithoutATrayTheWindowGoesToTheTaskbarAndTheIconComesWithALaterTray)
 
     // Hidden, the window could never come back: it is minimised instead.
     Child.write("exit\n");
-    EXPECT_EQ(State(), "1 1");
+    EXPECT_TRUE(WaitForState("1 1"));
 
     StartTrayer();
     ASSERT_TRUE(WaitForLine(Child, "TRAY ", Line, 30000))
         << "the icon did not come with the tray: " << Child.readAllStandardError().toStdString();
-    const auto [X, Y] = TrayPoint(Line);
+    const auto [PX, PY] = TrayPoint(Line);
     // With the tray there, the exit button hides the window and the icon
     // brings it back.
-    EXPECT_TRUE(PressUntilShown(X, Y));
+    ASSERT_TRUE(WaitForIconAt(PX, PY)) << "the icon is not mapped at " << PX << ", " << PY;
+    ASSERT_TRUE(Press(PX, PY, "1"));
+    EXPECT_TRUE(WaitForState("1 0")) << "a left press did not show the window";
     Child.write("exit\n");
     EXPECT_TRUE(WaitForState("0 0"));
 

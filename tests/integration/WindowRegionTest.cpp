@@ -1,15 +1,19 @@
-// The three programs on an X display of the test's own (Xvfb): each window
+// The three programs on an X display of the test's own: each window
 // takes the mouse only inside its region, so that a press just outside the
 // outline, in a corner of the window's rectangle, reaches whatever lies
 // behind the window.
 
 #include "../panel/PanelFixture.h"
 
+#include "ChildTest.h"
+#include "XServer.h"
+#include "XWindows.h"
+
 #include <QDeadlineTimer>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <ostream>
@@ -39,96 +43,62 @@ class WindowRegion : public ::testing::TestWithParam<TProgram>
 protected:
     void TearDown() override
     {
-        for (QProcess* P : {&Program, &Xvfb}) {
-            if (P->state() == QProcess::NotRunning)
-                continue;
-            P->terminate();
-            if (!P->waitForFinished(5000)) {
-                P->kill();
-                P->waitForFinished(5000);
-            }
-        }
-    }
-
-    // Runs xdotool with Args on the test's display; its output, or empty
-    // when it failed.
-    QString Xdotool(const QStringList& Args)
-    {
-        QProcess P;
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        Env.insert("DISPLAY", Display);
-        P.setProcessEnvironment(Env);
-        P.start(XdotoolPath, Args);
-        if (!P.waitForFinished(20000) || P.exitStatus() != QProcess::NormalExit ||
-            P.exitCode() != 0)
-            return {};
-        return QString::fromLocal8Bit(P.readAllStandardOutput()).trimmed();
-    }
-
-    // The window under the screen point (X, Y), as the X server picks it.
-    QString WindowAt(int X, int Y)
-    {
-        Xdotool({"mousemove", "--sync", QString::number(X), QString::number(Y)});
-        const QString Out = Xdotool({"getmouselocation", "--shell"});
-        const auto M = QRegularExpression("WINDOW=(\\d+)").match(Out);
-        return M.hasMatch() ? M.captured(1) : QString();
+        EndProcess(Program);
+        X.Stop();
     }
 
     TTestRegistry Registry;
-    QProcess Xvfb;
+    TXServer X;
     QProcess Program;
-    QString Display;
-    QString XdotoolPath;
 };
 
 TEST_P(WindowRegion, APressOutsideTheOutlineReachesWhatLiesBehind)
 {
     const TProgram& P = GetParam();
-    const QString XvfbPath = QStandardPaths::findExecutable("Xvfb");
-    XdotoolPath = QStandardPaths::findExecutable("xdotool");
-    if (XvfbPath.isEmpty() || XdotoolPath.isEmpty())
-        GTEST_SKIP() << "needs Xvfb and xdotool for a real X display and its input; "
-                        "scripts/setup installs both";
-
-    Xvfb.start(XvfbPath, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(Xvfb.waitForReadyRead(20000))
-        << "Xvfb gave no display number: " << Xvfb.readAllStandardError().toStdString();
-    Display = ":" + QString::fromLocal8Bit(Xvfb.readLine()).trimmed();
+    if (std::string(P.Path).empty())
+        GTEST_SKIP() << P.Name << ": the program is not configured in this build";
+    if (const std::string Missing = TXServer::MissingTools(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    ASSERT_TRUE(X.Start()) << X.Error();
 
     // Placed where the test knows it, clear of the screen's edges.
     Registry.Write(ProvisionedValues(1) + "\"Left\"=dword:00000064\r\n\"Top\"=dword:00000050\r\n");
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert("DISPLAY", Display);
+    Env.insert("DISPLAY", X.Display());
     Env.insert("QT_QPA_PLATFORM", "xcb");
     Env.insert("XDG_CONFIG_HOME", QString::fromStdString(Registry.Folder()));
     Program.setProcessEnvironment(Env);
-    if (std::string(P.Path).empty())
-        GTEST_SKIP() << P.Name << ": the program is not built in this tree";
     Program.start(QString::fromUtf8(P.Path), {});
     ASSERT_TRUE(Program.waitForStarted(10000)) << P.Path;
 
-    QString Window;
+    QStringList Found;
     QDeadlineTimer Deadline(20000);
-    while (Window.isEmpty() && !Deadline.hasExpired() && Program.state() == QProcess::Running) {
-        Window = Xdotool({"search", "--onlyvisible", "--name", QString("^") + P.Caption + "$"})
-                     .section('\n', 0, 0);
-        if (Window.isEmpty())
+    while (Found.isEmpty() && !Deadline.hasExpired() && Program.state() == QProcess::Running &&
+           !HasFailure()) {
+        Found = SearchWindows(X, {"--onlyvisible", "--name", QString("^") + P.Caption + "$"});
+        if (Found.isEmpty())
             QThread::msleep(50);
     }
-    ASSERT_FALSE(Window.isEmpty())
-        << "no window \"" << P.Caption << "\": " << Program.readAllStandardError().toStdString();
-    const QString Geometry = Xdotool({"getwindowgeometry", "--shell", Window});
-    const auto X = QRegularExpression("X=(-?\\d+)").match(Geometry);
-    const auto Y = QRegularExpression("Y=(-?\\d+)").match(Geometry);
-    ASSERT_TRUE(X.hasMatch() && Y.hasMatch()) << Geometry.toStdString();
-    const int Left = X.captured(1).toInt();
-    const int Top = Y.captured(1).toInt();
+    ASSERT_EQ(Found.size(), 1) << "no one window \"" << P.Caption
+                               << "\": " << Program.readAllStandardError().toStdString();
+    const QString Window = Found.front();
+    bool Ok = false;
+    const QString Geometry = X.Run("xdotool", {"getwindowgeometry", "--shell", Window}, &Ok);
+    ASSERT_TRUE(Ok) << "xdotool getwindowgeometry failed";
+    const auto Left = QRegularExpression("X=(-?\\d+)").match(Geometry);
+    const auto Top = QRegularExpression("Y=(-?\\d+)").match(Geometry);
+    ASSERT_TRUE(Left.hasMatch() && Top.hasMatch()) << Geometry.toStdString();
+    const QPoint Origin(Left.captured(1).toInt(), Top.captured(1).toInt());
 
+    // Nothing else is on this display: what lies behind is the root window.
+    const QString Root = RootWindow(X);
+    ASSERT_FALSE(Root.isEmpty());
+    ASSERT_NE(Root, Window);
     for (const TPoint& At : P.Inside)
-        EXPECT_EQ(WindowAt(Left + At.X, Top + At.Y), Window)
+        EXPECT_EQ(WindowAt(X, Origin.x() + At.X, Origin.y() + At.Y), Window)
             << "inside at " << At.X << ", " << At.Y;
     for (const TPoint& At : P.Outside)
-        EXPECT_NE(WindowAt(Left + At.X, Top + At.Y), Window)
+        EXPECT_EQ(WindowAt(X, Origin.x() + At.X, Origin.y() + At.Y), Root)
             << "outside at " << At.X << ", " << At.Y;
 
     Program.terminate();

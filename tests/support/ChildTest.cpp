@@ -51,6 +51,17 @@ bool RunChildTestOnDisplay(const QString& Display, const std::string& Test, cons
            Output.find("[  SKIPPED ]") == std::string::npos;
 }
 
+void EndProcess(QProcess& P)
+{
+    if (P.state() == QProcess::NotRunning)
+        return;
+    P.terminate();
+    if (!P.waitForFinished(5000)) {
+        P.kill();
+        P.waitForFinished(5000);
+    }
+}
+
 bool WaitForLine(QProcess& P, const std::string& Prefix, std::string& Line, int TimeoutMs)
 {
     QDeadlineTimer Deadline(TimeoutMs);

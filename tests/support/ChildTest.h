@@ -23,6 +23,9 @@ void StartChildTest(QProcess& Child, const std::string& Test);
 // Output holds what the child wrote.
 bool RunChildTestOnDisplay(const QString& Display, const std::string& Test, const char* Marker,
                            std::string& Output);
+// Ends P if it still runs: asks it to terminate, then kills it, each wait
+// bounded.
+void EndProcess(QProcess& P);
 // Reads P's standard output until a line that begins with Prefix, within
 // TimeoutMs; false when none came or P ended first.
 bool WaitForLine(QProcess& P, const std::string& Prefix, std::string& Line, int TimeoutMs);

@@ -1,8 +1,14 @@
 #include "XServer.h"
 
+#include "ChildTest.h"
+
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <iostream>
 
 TXServer::~TXServer()
 {
@@ -62,34 +68,64 @@ bool TXServer::StartTray()
 
 void TXServer::Stop()
 {
-    for (QProcess* P : {&FTray, &FXvfb}) {
-        if (P->state() == QProcess::NotRunning)
-            continue;
-        P->terminate();
-        if (!P->waitForFinished(5000)) {
-            P->kill();
-            P->waitForFinished(5000);
-        }
-    }
+    EndProcess(FTray);
+    EndProcess(FXvfb);
 }
 
-QString TXServer::Run(const QString& Program, const QStringList& Args, bool* Ok) const
+TXServer::TToolRun TXServer::Exec(const QString& Program, const QStringList& Args) const
 {
+    TToolRun Result;
     QProcess P;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert("DISPLAY", FDisplay);
     P.setProcessEnvironment(Env);
     P.start(Program, Args);
-    const bool Ended =
-        P.waitForFinished(20000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
-    if (Ok != nullptr)
-        *Ok = Ended;
-    if (!Ended) {
+    if (!P.waitForFinished(20000)) {
+        Result.Errors = P.state() == QProcess::NotRunning
+                            ? Program + " did not start: " + P.errorString()
+                            : Program + " did not end within 20 s";
         if (P.state() != QProcess::NotRunning) {
             P.kill();
             P.waitForFinished(5000);
         }
-        return {};
+        return Result;
     }
-    return QString::fromLocal8Bit(P.readAllStandardOutput());
+    Result.Ended = P.exitStatus() == QProcess::NormalExit;
+    Result.ExitCode = P.exitCode();
+    Result.Output = QString::fromLocal8Bit(P.readAllStandardOutput());
+    Result.Errors = QString::fromLocal8Bit(P.readAllStandardError());
+    return Result;
+}
+
+QString TXServer::Run(const QString& Program, const QStringList& Args, bool* Ok) const
+{
+    const TToolRun R = Exec(Program, Args);
+    const bool Good = R.Ended && R.ExitCode == 0;
+    if (Ok != nullptr)
+        *Ok = Good;
+    return Good ? R.Output : QString();
+}
+
+bool TXServer::Screenshot(const QString& Name, const QString& Folder, std::string& Error) const
+{
+    const QString Import = QStandardPaths::findExecutable("import");
+    if (Import.isEmpty()) {
+        // The picture is for a person to look at, not what the test checks.
+        std::cout << "no screenshot " << Name.toStdString()
+                  << ": imagemagick's import is missing; scripts/setup installs it\n";
+        return true;
+    }
+    const QString Chosen = qEnvironmentVariable("QUILLORY_SCREENSHOTS");
+    const QString Into = Chosen.isEmpty() ? Folder : Chosen;
+    if (!QDir().mkpath(Into)) {
+        Error = "cannot make the folder " + Into.toStdString();
+        return false;
+    }
+    const QString File = QDir(Into).filePath(Name + ".png");
+    const TToolRun R = Exec(Import, {"-window", "root", File});
+    if (!R.Ended || R.ExitCode != 0 || !QFile::exists(File)) {
+        Error = "import failed: " + R.Errors.toStdString();
+        return false;
+    }
+    return true;
 }

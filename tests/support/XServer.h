@@ -24,10 +24,27 @@ public:
     const QString& Display() const { return FDisplay; }
     const std::string& Error() const { return FError; }
 
+    // What a tool run on this display gave.
+    struct TToolRun
+    {
+        // It ended by itself within the wait, not by a signal.
+        bool Ended = false;
+        int ExitCode = -1;
+        QString Output;
+        QString Errors;
+    };
+    // Runs Program with Args on this display and waits a bounded time.
+    TToolRun Exec(const QString& Program, const QStringList& Args) const;
     // Runs Program with Args on this display and waits a bounded time; its
     // standard output when it ended with status 0, else empty with
     // Ok false.
     QString Run(const QString& Program, const QStringList& Args, bool* Ok = nullptr) const;
+    // Writes a picture of the whole screen to Name.png, in the folder that
+    // QUILLORY_SCREENSHOTS names for a person who wants to look, else in
+    // Folder (the test's own); false with the reason in Error when the
+    // picture could not be taken. Without imagemagick's import it only says
+    // so on standard output.
+    bool Screenshot(const QString& Name, const QString& Folder, std::string& Error) const;
     // Starts a tray host on the display (trayer), so that programs get a
     // notification area; false when trayer is missing.
     bool StartTray();
