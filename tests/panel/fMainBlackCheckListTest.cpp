@@ -195,8 +195,7 @@ TEST_F(CheckList, RowsStandInTheirPlaceAndTheTextKeepsItsPixelHeightAt120PixelsP
     Probe.SetPixelsPerInch(120);
     Probe.SetSize(15);
     NormalizeFontSize(Probe);
-    if (Probe.Size() == 15)
-        GTEST_SKIP() << "the font routine does not scale to the screen yet";
+    ASSERT_EQ(Probe.Size(), 12) << "the font routine does not scale to the screen";
     for (int Ppi : {96, 120}) {
         SCOPED_TRACE(std::to_string(Ppi) + " pixels per inch");
         W->Canvas().Font.SetPixelsPerInch(Ppi);
