@@ -164,22 +164,25 @@ TEST(ChecksumTest, MatchesHandComputedValues)
 
 TEST(ChecksumTest, WeightsStartAgainAtByteSixteen)
 {
-    // A byte equal to the mask contributes nothing, so a buffer of mask bytes
-    // with one bit changed at position P sums exactly to the weight used at P.
-    for (const size_t Pos : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 1037u}) {
+    // The protocol's weights, written out: the other end of the link sums
+    // with these, whatever the code's own table says.
+    constexpr uint16_t Weights[16] = {0x0003, 0x0107, 0x0A0B, 0x1D0D, 0x0011, 0x3113,
+                                      0x0517, 0x7F1D, 0x001F, 0x4B25, 0x0929, 0x262B,
+                                      0x002F, 0x6535, 0x013B, 0x5A3D};
+    // A byte equal to the mask (0xA5) contributes nothing, so a buffer of mask
+    // bytes with one bit changed at position P sums exactly to the weight
+    // used at P.
+    for (const size_t Pos : {0u,  1u,  2u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,   10u,
+                             11u, 12u, 13u, 14u, 15u, 16u, 17u, 31u, 32u, 1037u}) {
         SCOPED_TRACE(Pos);
-        Bytes B(Pos + 1, KelnetChecksumMask);
+        Bytes B(Pos + 1, 0xA5);
         B[Pos] ^= 1;
-        EXPECT_EQ(CalcFrameChecksum(B.data(), static_cast<int>(B.size()), 0),
-                  KelnetChecksumWeights[Pos % 16]);
+        EXPECT_EQ(CalcFrameChecksum(B.data(), static_cast<int>(B.size()), 0), Weights[Pos % 16]);
     }
-    // Seventeen zero bytes: every weight once, then the first again.
-    uint32_t Want = 0;
-    for (const uint16_t W : KelnetChecksumWeights)
-        Want += 0xA5u * W;
-    Want += 0xA5u * KelnetChecksumWeights[0];
+    // Seventeen zero bytes: every weight once, then the first again, each
+    // times 0xA5, modulo 65536.
     const Bytes Zeros(17, 0);
-    EXPECT_EQ(CalcFrameChecksum(Zeros.data(), 17, 0), static_cast<uint16_t>(Want));
+    EXPECT_EQ(CalcFrameChecksum(Zeros.data(), 17, 0), 0x1355);
 }
 
 TEST(ChecksumTest, NothingToSumGivesTheInitialValue)

@@ -181,8 +181,11 @@ TEST_F(StateMachine, OneStepWalksTheCheckListIntoPollingAndChecksTheControllerAt
     // The controller program declares every room variable.
     for (int P = 0; P < W->GadgetVars->Count(); ++P)
         EXPECT_NE(Bound(P), nullptr) << W->GadgetVars->Items(P)->Name;
-    EXPECT_EQ(Bound(26)->GetAddress(),
-              Bound(26)->Address + Bound(26)->Offset + Room * Bound(26)->ElementSize);
+    // The simulator's eight rooms keep room_setpoint, two bytes a room, from
+    // 0x138 on; room 1's value is the second.
+    EXPECT_EQ(Bound(26)->Name, "room_setpoint");
+    EXPECT_EQ(Bound(26)->Address, 0x138);
+    EXPECT_EQ(Bound(26)->GetAddress(), 0x13A);
     // The read brought the controller's values, and the refresh enabled the
     // buttons of a room that is on.
     EXPECT_EQ(Bound(26)->Value.ToString(), SimValue("room_setpoint"));
