@@ -6,16 +6,19 @@
 #include "SimProcess.h"
 #include "link/uCommunication.h"
 #include "link/uZipFile.h"
+#include "platform/core/Clock.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -206,13 +209,53 @@ TEST_F(TavixSim, ASplitReplyIsAcceptedAndSoIsNoiseBeforeTheFrame)
     EXPECT_EQ(RequestsServed(Sim), 4) << "every request answered at its first try";
 }
 
+// The link's time in slow motion: each of its milliseconds lasts Factor
+// real ones, so that a delay of a peer in another process can be placed
+// inside one of the link's waits with wide margins on both sides.
+class TSlowClock : public TClock
+{
+public:
+    explicit TSlowClock(uint32_t Factor) : FFactor(Factor), FStart(std::chrono::steady_clock::now())
+    {
+        SetClock(this);
+    }
+    ~TSlowClock() override { SetClock(nullptr); }
+    TSlowClock(const TSlowClock&) = delete;
+    TSlowClock& operator=(const TSlowClock&) = delete;
+
+    uint32_t TickCount() override
+    {
+        const auto Real = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - FStart);
+        return static_cast<uint32_t>(Real.count() / FFactor);
+    }
+    void Sleep(uint32_t Ms) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(Ms * FFactor));
+    }
+    void SleepUntilInput(uint32_t Ms) override { WaitForInput(Ms * FFactor); }
+
+private:
+    uint32_t FFactor;
+    std::chrono::steady_clock::time_point FStart;
+};
+
 TEST_F(TavixSim, ALateReplyEndsTheNextTrysWait)
 {
-    // 700 ms: after the first wait of 500 ms, well inside the second.
-    ASSERT_EQ(Sim.Command("delay 700"), "ok");
+    // The reply comes 750 link milliseconds late: after the first wait of
+    // 500, in the middle of the second, a quarter of a wait from either end
+    // (a real second at this pace). The second try's own reply would come
+    // after the second wait.
+    constexpr uint32_t Factor = 4;
+    TSlowClock Slow(Factor);
+    ASSERT_EQ(Sim.Command("delay " + std::to_string(750 * Factor)), "ok");
     ASSERT_EQ(Sim.Command("log clear"), "ok");
+    const uint32_t Start = GetTickCount();
     EXPECT_TRUE(Comm.Ping());
+    const uint32_t Elapsed = GetTickCount() - Start;
     EXPECT_EQ(RequestsServed(Sim), 2);
+    EXPECT_GT(Elapsed, 500u);
+    EXPECT_LT(Elapsed, 1000u);
 }
 
 TEST_F(TavixSim, NoReplyMeansThreeTriesFiveHundredMillisecondsApart)
