@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #ifdef QUILLORY_TEST_WIDGETS
+#include "FontPrecondition.h"
+
 #include <QApplication>
 using TTestApplication = QApplication;
 #else
@@ -18,5 +20,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TTestApplication app(argc, argv);
+#ifdef QUILLORY_TEST_WIDGETS
+    // Every window test draws or measures text.
+    AddFontPrecondition();
+#endif
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,49 @@
+#include "FontPrecondition.h"
+
+#include <QFont>
+#include <QFontInfo>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRequiredFace
+{
+    const char* Family;
+    const char* Package;
+};
+
+// Arial's metric twin for the display and the check list, and the narrow
+// face of the tray icon's figures.
+constexpr TRequiredFace RequiredFaces[] = {
+    {"Liberation Sans", "fonts-liberation"},
+    {"DejaVu Sans Condensed", "fonts-dejavu-extra"},
+};
+
+class TFontPrecondition : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        for (const TRequiredFace& F : RequiredFaces) {
+            // The family the font system really draws with: a missing face
+            // falls back to another one without a word.
+            const QString Used = QFontInfo(QFont(QString::fromLatin1(F.Family))).family();
+            EXPECT_EQ(Used.toStdString(), F.Family)
+                << "the texts are measured in " << F.Family << ", which this machine lacks: "
+                << "install " << F.Package << " (scripts/setup installs it)";
+        }
+        // Fatal, so that no test runs to fail for the same cause.
+        if (testing::Test::HasFailure())
+            FAIL() << "no test runs without the faces above";
+    }
+};
+
+} // namespace
+
+void AddFontPrecondition()
+{
+    // The test framework takes the environment over and frees it at the end.
+    testing::AddGlobalTestEnvironment(new TFontPrecondition);
+}
