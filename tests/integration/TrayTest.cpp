@@ -186,17 +186,14 @@ protected:
         return false;
     }
 
-    bool Xdotool(const QStringList& Args)
-    {
-        bool Ok = false;
-        X.Run("xdotool", Args, &Ok);
-        return Ok;
-    }
-
-    // A press of Button at the screen point (PX, PY).
+    // A press of Button at the screen point (PX, PY); false when xdotool
+    // failed.
     bool Press(int PX, int PY, const char* Button)
     {
-        return Xdotool({"mousemove", QString::number(PX), QString::number(PY), "click", Button});
+        bool Ok = false;
+        X.Run("xdotool", {"mousemove", QString::number(PX), QString::number(PY), "click", Button},
+              &Ok);
+        return Ok;
     }
 
     void Screenshot(const std::string& Name)
