@@ -143,21 +143,27 @@ protected:
     QStringList WaitForWindows(const QString& Class, int Count, int TimeoutMs = 30000) const
     {
         QDeadlineTimer Deadline(TimeoutMs);
-        QStringList Found = Windows(Class);
-        while (Found.size() != Count && !Deadline.hasExpired() && !HasFailure()) {
+        const QStringList Search = {"--class", "^" + Class + "$"};
+        bool Ok = true;
+        QStringList Found = SearchWindows(X, Search, &Ok);
+        while (Ok && Found.size() != Count && !Deadline.hasExpired()) {
             QThread::msleep(50);
-            Found = Windows(Class);
+            Found = SearchWindows(X, Search, &Ok);
         }
         return Found;
     }
 
-    QString MapState(const QString& Window) const { return WindowInfo(X, Window).MapState; }
+    QString MapState(const QString& Window, bool* Ok = nullptr) const
+    {
+        return WindowInfo(X, Window, Ok).MapState;
+    }
 
     bool WaitForMapState(const QString& Window, const QString& State) const
     {
         QDeadlineTimer Deadline(20000);
-        while (MapState(Window) != State) {
-            if (Deadline.hasExpired() || HasFailure())
+        bool Ok = true;
+        while (MapState(Window, &Ok) != State) {
+            if (Deadline.hasExpired() || !Ok)
                 return false;
             QThread::msleep(50);
         }

@@ -174,10 +174,11 @@ protected:
         const QString Pid = QString::number(Child.processId());
         const QString Root = RootWindow(X);
         QDeadlineTimer Deadline(10000);
-        while (!Deadline.hasExpired() && !HasFailure()) {
-            for (const QString& W : SearchWindows(X, {"--pid", Pid})) {
-                const TWindowInfo Info = WindowInfo(X, W);
-                if (Info.Parent != Root && Info.MapState == "IsViewable" &&
+        bool Ok = !Root.isEmpty();
+        while (Ok && !Deadline.hasExpired()) {
+            for (const QString& W : SearchWindows(X, {"--pid", Pid}, &Ok)) {
+                const TWindowInfo Info = WindowInfo(X, W, &Ok);
+                if (Ok && Info.Parent != Root && Info.MapState == "IsViewable" &&
                     Info.Geometry.contains(PX, PY))
                     return true;
             }

@@ -73,16 +73,16 @@ TEST_P(WindowRegion, APressOutsideTheOutlineReachesWhatLiesBehind)
 
     QStringList Found;
     QDeadlineTimer Deadline(20000);
-    while (Found.isEmpty() && !Deadline.hasExpired() && Program.state() == QProcess::Running &&
-           !HasFailure()) {
-        Found = SearchWindows(X, {"--onlyvisible", "--name", QString("^") + P.Caption + "$"});
+    bool Ok = true;
+    while (Ok && Found.isEmpty() && !Deadline.hasExpired() &&
+           Program.state() == QProcess::Running) {
+        Found = SearchWindows(X, {"--onlyvisible", "--name", QString("^") + P.Caption + "$"}, &Ok);
         if (Found.isEmpty())
             QThread::msleep(50);
     }
     ASSERT_EQ(Found.size(), 1) << "no one window \"" << P.Caption
                                << "\": " << Program.readAllStandardError().toStdString();
     const QString Window = Found.front();
-    bool Ok = false;
     const QString Geometry = X.Run("xdotool", {"getwindowgeometry", "--shell", Window}, &Ok);
     ASSERT_TRUE(Ok) << "xdotool getwindowgeometry failed";
     const auto Left = QRegularExpression("X=(-?\\d+)").match(Geometry);

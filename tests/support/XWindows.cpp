@@ -35,9 +35,11 @@ QString Field(const QString& Text, const QString& Pattern)
 
 } // namespace
 
-QStringList SearchWindows(const TXServer& X, const QStringList& Args)
+QStringList SearchWindows(const TXServer& X, const QStringList& Args, bool* Ok)
 {
     const TXServer::TToolRun R = X.Exec("xdotool", QStringList{"search"} + Args);
+    if (Ok != nullptr)
+        *Ok = true;
     // "Nothing found" is status 1 with nothing said; a display that cannot be
     // opened or a bad option is status 1 too, with a message.
     if (R.Ended && R.ExitCode == 1 && R.Output.trimmed().isEmpty() && R.Errors.trimmed().isEmpty())
@@ -45,6 +47,8 @@ QStringList SearchWindows(const TXServer& X, const QStringList& Args)
     if (!R.Ended || R.ExitCode != 0) {
         ADD_FAILURE() << "xdotool search " << Args.join(' ').toStdString() << " failed (status "
                       << R.ExitCode << "): " << R.Errors.toStdString();
+        if (Ok != nullptr)
+            *Ok = false;
         return {};
     }
     return R.Output.split('\n', Qt::SkipEmptyParts);
@@ -72,7 +76,7 @@ QString WindowAt(const TXServer& X, int PX, int PY)
     return M.captured(1);
 }
 
-TWindowInfo WindowInfo(const TXServer& X, const QString& Window)
+TWindowInfo WindowInfo(const TXServer& X, const QString& Window, bool* Ok)
 {
     const QString Info = Tool(X, "xwininfo", {"-id", Window, "-children", "-stats"});
     TWindowInfo W;
@@ -81,8 +85,11 @@ TWindowInfo WindowInfo(const TXServer& X, const QString& Window)
     W.Geometry = QRect(Field(Info, "Absolute upper-left X: +(-?\\d+)").toInt(),
                        Field(Info, "Absolute upper-left Y: +(-?\\d+)").toInt(),
                        Field(Info, "Width: (\\d+)").toInt(), Field(Info, "Height: (\\d+)").toInt());
-    if (!Info.isEmpty() && (W.MapState.isEmpty() || W.Parent.isEmpty()))
+    const bool Understood = !W.MapState.isEmpty() && !W.Parent.isEmpty();
+    if (!Info.isEmpty() && !Understood)
         ADD_FAILURE() << "xwininfo described window " << Window.toStdString()
                       << " in a way not understood: " << Info.toStdString();
+    if (Ok != nullptr)
+        *Ok = Understood;
     return W;
 }

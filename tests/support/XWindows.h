@@ -24,13 +24,14 @@ struct TWindowInfo
 };
 
 // The windows that xdotool's search with Args finds, in its order; empty
-// when none does.
-QStringList SearchWindows(const TXServer& X, const QStringList& Args);
+// when none does. Ok, where given, tells whether the tool worked, so that a
+// wait can stop at its failure.
+QStringList SearchWindows(const TXServer& X, const QStringList& Args, bool* Ok = nullptr);
 // The root window's number, written as xdotool writes window numbers.
 QString RootWindow(const TXServer& X);
 // The window that the X server gives the pointer at the screen point
 // (PX, PY) once the pointer is there: the root window where no other lies.
 QString WindowAt(const TXServer& X, int PX, int PY);
 // The window Window (a number as xdotool writes them) as xwininfo describes
-// it.
-TWindowInfo WindowInfo(const TXServer& X, const QString& Window);
+// it; Ok as for SearchWindows.
+TWindowInfo WindowInfo(const TXServer& X, const QString& Window, bool* Ok = nullptr);
