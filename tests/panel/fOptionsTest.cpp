@@ -465,6 +465,9 @@ TEST_F(OptionsDialog, CancelEscAndTheCloseBoxChangeNothing)
             D.hePresenceTime->SetFocus();
             D.hePresenceTime->SelectAll();
             TypeText(D.Widget(), "20");
+            // What is cancelled must have been changed first, or the test
+            // shows nothing.
+            EXPECT_EQ(D.hePresenceTime->Text(), "20");
             D.cbLCDColor->SetItemIndex(4);
             D.cbEthAdapter->SetItemIndex(-1);
             Close(D);
