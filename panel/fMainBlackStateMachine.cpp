@@ -332,7 +332,9 @@ void TfmMainBlack::WriteVar(TGadgetVar* GadgetVar, const TVariant& Value)
 {
     if (GadgetVar == nullptr || GadgetVar->BoundVar == nullptr)
         return;
-    if (State != csOptions && State != csPolling)
+    // The health check is part of polling: a press while it waits on a slow
+    // controller is kept like any other and goes out once polling resumes.
+    if (State != csOptions && State != csPolling && State != csHealthCheck)
         return;
     GadgetVar->BoundVar->SetValue(Value);
     WritePending = true;

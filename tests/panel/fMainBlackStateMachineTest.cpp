@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -815,6 +817,85 @@ TEST_F(StateMachine, ARoomBeyondTheControllersArraysLeavesItsEntriesUnboundAndSa
     const size_t First = Err.find(Says);
     EXPECT_NE(First, std::string::npos) << Err;
     EXPECT_EQ(Err.find(Says, First + 1), std::string::npos) << "once: " << Err;
+}
+
+// Presses while a slow or lossy controller keeps the steps waiting, on the
+// window's own update timer: the exchanges take the controller's real time,
+// while the ten seconds to the next health check are skipped so that the
+// check falls inside the presses, as it does every ten seconds for a person
+// who presses on.
+class SlowController : public StateMachine
+{
+protected:
+    // Lets the window's timers and the presses run until Done holds or
+    // TimeoutMs of real time have passed.
+    template <class TDone> bool RunUntil(int TimeoutMs, TDone Done)
+    {
+        QDeadlineTimer Deadline(TimeoutMs);
+        while (!Done() && !Deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return Done();
+    }
+
+    // Installed after the fixture's fake clock, so it is the one in use.
+    TRealWaitClock RealClock;
+};
+
+TEST_F(SlowController, EveryPressOfABurstAndOfASlowSeriesReachesTheController)
+{
+    struct TCase
+    {
+        const char* Fault;
+        int Presses;
+        int EveryMs;
+        bool ByKey;
+    };
+    const TCase Cases[] = {
+        {"delay 450", 6, 300, false},    {"delay 450", 4, 1000, true},
+        {"delay 900", 6, 300, true},     {"delay 900", 4, 1500, false},
+        {"drop-every 2", 6, 300, false}, {"drop-every 2", 4, 1000, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.Fault) + ", " + std::to_string(C.Presses) + " presses " +
+                     std::to_string(C.EveryMs) + " ms apart by " + (C.ByKey ? "key" : "button"));
+        // A controller of its own for each case: none owes a late reply from
+        // the case before.
+        W.reset();
+        Sim.Stop();
+        StartSim();
+        CreateWindow();
+        ReachPolling();
+        ASSERT_EQ(Sim.Command("set room_setpoint[1] 200"), "ok");
+        RealClock.Advance(1000);
+        Step();
+        ASSERT_EQ(Bound(gvSetpoint)->Value.ToInt32(), 200);
+        ASSERT_EQ(Sim.Command(C.Fault).rfind("ok", 0), 0u);
+
+        // The next step checks the controller's health.
+        RealClock.Advance(10000);
+        W->timUpdate->SetEnabled(true);
+        const QPoint Up = Centre(*W->btnUp);
+        int Made = 0;
+        QTimer Presser;
+        Presser.setInterval(C.EveryMs);
+        QObject::connect(&Presser, &QTimer::timeout, [&] {
+            if (C.ByKey)
+                Key(*W, Qt::Key_Up);
+            else
+                Click(*W, Up.x(), Up.y() - 10);
+            if (++Made == C.Presses)
+                Presser.stop();
+        });
+        Presser.start();
+        const bool Settled = RunUntil(30000, [&] {
+            return Made == C.Presses && !W->WritePending && !Bound(gvSetpoint)->Changed;
+        });
+        Presser.stop();
+        ASSERT_TRUE(Settled);
+        EXPECT_EQ(SimValue("room_setpoint"), std::to_string(200 + 5 * C.Presses));
+        EXPECT_EQ(W->State, csPolling);
+        EXPECT_TRUE(W->Calls.empty()) << "the walk started again";
+    }
 }
 
 } // namespace

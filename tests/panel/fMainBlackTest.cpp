@@ -180,7 +180,8 @@ TEST_F(MainWindow, ChangesAreTakenOnlyWhilePolling)
         Light->Changed = false;
         Light->Value = TVariant(static_cast<int32_t>(0));
         W->btnLights0mousedown(W->btnLights0, mbLeft, 0, 0, 0);
-        const bool Taken = S == 9 || S == 10;
+        // The health check (11) is part of polling; the walk is not.
+        const bool Taken = S == 9 || S == 10 || S == 11;
         EXPECT_EQ(W->WritePending, Taken);
         EXPECT_EQ(Light->Changed, Taken);
         EXPECT_EQ(Light->Value, TVariant(static_cast<int32_t>(Taken ? 1 : 0)));
