@@ -211,6 +211,20 @@ int32_t TTavixVar::GetRawValue() const
     }
 }
 
+std::pair<int32_t, int32_t> TTavixVar::WholeRange() const
+{
+    switch (Type) {
+    case typeBit:
+        return {0, UINT8_MAX};
+    case typeWord:
+        return {0, UINT16_MAX};
+    case typeInt:
+        return {INT16_MIN, INT16_MAX};
+    default:
+        return {INT32_MIN, INT32_MAX};
+    }
+}
+
 void TTavixVar::SetRawValue(int32_t Raw)
 {
     const auto Bits = static_cast<uint32_t>(Raw);

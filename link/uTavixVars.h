@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Scope codes of the allocation text's scope column.
@@ -48,6 +49,9 @@ public:
     bool IsArray() const { return Count > 1; }
     int32_t GetAddress() const;
     int32_t GetRawValue() const;
+    // The smallest and the largest whole value that the type carries on the
+    // wire; 32 bits signed for a real and for the types not exchanged.
+    std::pair<int32_t, int32_t> WholeRange() const;
     void SetRawValue(int32_t Raw);
     void AssignValue(const TVariant& V) { Value = V; }
     void SetValue(const TVariant& V)

@@ -3,6 +3,7 @@
 #include "panel/uPanelLayoutClasses.h"
 #include "platform/widgets/Desktop.h"
 
+#include <algorithm>
 #include <memory>
 
 #ifndef QUILLORY_HOME_PAGE
@@ -291,10 +292,14 @@ void TfmMainBlack::StepVar(int Position, int32_t Delta)
         // is dropped rather than letting the error leave an input handler.
         return;
     }
-    // Wraps as 32-bit arithmetic does; there is no limit in either direction.
-    const auto Next =
-        static_cast<int32_t>(static_cast<uint32_t>(Current) + static_cast<uint32_t>(Delta));
-    WriteVar(Gadget, TVariant(Next));
+    // No limit of the panel's own, but a step never crosses the range of the
+    // variable's type: the wire would wrap it to the other end. It stops at
+    // the end, and there it writes nothing.
+    const auto [Low, High] = Gadget->BoundVar->WholeRange();
+    const int64_t Next = std::clamp<int64_t>(static_cast<int64_t>(Current) + Delta, Low, High);
+    if (Delta > 0 ? Next <= Current : Next >= Current)
+        return;
+    WriteVar(Gadget, TVariant(static_cast<int32_t>(Next)));
 }
 
 void TfmMainBlack::btnUpmousedown(TObject*, TMouseButton, TShiftState, int, int)

@@ -28,6 +28,11 @@ TEST_F(SmallWindow, SetPointStepsByHalfADegreeAndPressesAccumulate)
     EXPECT_TRUE(W->WritePending);
 }
 
+TEST_F(SmallWindow, ASetPointStepStopsAtTheEndOfItsType)
+{
+    ExpectSetpointStepsStopAtTheirTypesEnds(*W, gsSetpoint);
+}
+
 TEST_F(SmallWindow, EachSwitchTogglesItsOwnCompactEntry)
 {
     Poll();

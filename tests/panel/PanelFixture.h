@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -131,18 +132,73 @@ inline void Key(TForm& Form, Qt::Key K)
     QApplication::sendEvent(Form.Widget(), &Up);
 }
 
-// Binds the table's entry at Position to a controller array of 8 elements,
-// as a download of the allocation list does, with the room's element at
-// Value. The window's allocation list owns the variable.
-inline TTavixVar* BindVar(TfmMainBlack& W, int Position, const TVariant& Value)
+// Binds the table's entry at Position to a controller array of 8 elements
+// of Type, as a download of the allocation list does, with the room's
+// element at Value. The window's allocation list owns the variable.
+inline TTavixVar* BindVar(TfmMainBlack& W, int Position, const TVariant& Value,
+                          uint8_t Type = typeLong)
 {
     TGadgetVar* G = W.GadgetVars->Items(Position);
     auto Var = std::make_unique<TTavixVar>(G->Name, 0x100 + 8 * Position, 4, 8, 0, scopeGlobal,
-                                           typeLong, "", Value);
+                                           Type, "", Value);
     TTavixVar* Raw = Var.get();
     W.AllocationVars->Add(std::move(Var));
     G->Bind(Raw);
     return Raw;
+}
+
+// The set point at Position stepped at the ends of its type, by the buttons'
+// handlers and by the keys, while polling: a step stops at the type's end,
+// and one that starts there writes nothing.
+inline void ExpectSetpointStepsStopAtTheirTypesEnds(TfmMainBlack& W, int Position)
+{
+    struct TCase
+    {
+        const char* Type;
+        uint8_t Code;
+        int32_t Before;
+        bool Up;
+        std::optional<int32_t> Written;
+    };
+    const TCase Cases[] = {
+        {"int", typeInt, 215, true, 220},
+        {"int", typeInt, 32765, true, 32767},
+        {"int", typeInt, 32763, true, 32767},
+        {"int", typeInt, 32767, true, std::nullopt},
+        {"int", typeInt, -32766, false, -32768},
+        {"int", typeInt, -32768, false, std::nullopt},
+        {"word", typeWord, 65533, true, 65535},
+        {"word", typeWord, 65535, true, std::nullopt},
+        {"word", typeWord, 2, false, 0},
+        {"word", typeWord, 0, false, std::nullopt},
+        {"bit", typeBit, 253, true, 255},
+        {"bit", typeBit, 255, true, std::nullopt},
+        {"long", typeLong, INT32_MAX - 3, true, INT32_MAX},
+        {"long", typeLong, INT32_MAX, true, std::nullopt},
+        {"long", typeLong, INT32_MIN, false, std::nullopt},
+        {"long", typeLong, 0, false, -5},
+        {"real", typeReal, INT32_MIN + 1, false, INT32_MIN},
+    };
+    W.State = csPolling;
+    for (const TCase& C : Cases)
+        for (const bool ByKey : {false, true}) {
+            SCOPED_TRACE(std::string(C.Type) + " " + std::to_string(C.Before) +
+                         (C.Up ? " up" : " down") + (ByKey ? " by key" : " by button"));
+            W.GadgetVars->UnbindAll();
+            const TVariant Before =
+                C.Code == typeReal ? TVariant(static_cast<double>(C.Before)) : TVariant(C.Before);
+            TTavixVar* Set = BindVar(W, Position, Before, C.Code);
+            W.WritePending = false;
+            if (ByKey)
+                Key(W, C.Up ? Qt::Key_Up : Qt::Key_Down);
+            else if (C.Up)
+                W.btnUpmousedown(W.btnUp, mbLeft, 0, 0, 0);
+            else
+                W.btnDownmousedown(W.btnDown, mbLeft, 0, 0, 0);
+            EXPECT_EQ(Set->Changed, C.Written.has_value());
+            EXPECT_EQ(W.WritePending, C.Written.has_value());
+            EXPECT_EQ(Set->Value, C.Written ? TVariant(*C.Written) : Before);
+        }
 }
 
 // A picture of one colour, with an alpha channel when Alpha is below 255.

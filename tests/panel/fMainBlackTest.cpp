@@ -268,6 +268,11 @@ TEST_F(MainWindow, SetPointStepsByHalfADegreeAndPressesAccumulate)
     EXPECT_FALSE(Set->Changed);
 }
 
+TEST_F(MainWindow, ASetPointStepStopsAtTheEndOfItsType)
+{
+    ExpectSetpointStepsStopAtTheirTypesEnds(*W, Setpoint);
+}
+
 TEST_F(MainWindow, UnboundPositionsIgnoreTheirControls)
 {
     Poll();
