@@ -61,6 +61,11 @@ extern const char* const HomePageAddress;
 inline constexpr int DisplayLeft = 82;
 inline constexpr int DisplayTop = 69;
 
+// What LastTrayTemp holds while the tray shows the application's icon: no
+// whole-degree temperature of a 32-bit value in tenths is this low, so the
+// next refresh always draws its temperature, 0 degrees included.
+inline constexpr int32_t NoTrayTemperature = INT32_MIN;
+
 class TfmMainBlack;
 class TfmOptions;
 class TRegistry;
@@ -191,7 +196,7 @@ public:
     int32_t FailCount = 0;
     uint32_t LastStepTick = 0;
     bool WritePending = false;
-    int32_t LastTrayTemp = 0;
+    int32_t LastTrayTemp = NoTrayTemperature;
     std::unique_ptr<TCommunicator> Communicator;
 
     // Life of the window.

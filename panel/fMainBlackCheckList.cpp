@@ -43,7 +43,7 @@ void TfmMainBlack::ResetTrayIcon()
     // refresh draws it again.
     TrayIconData.hIcon = ApplicationIcon();
     Shell_NotifyIcon(NIM_MODIFY, TrayIconData);
-    LastTrayTemp = 0;
+    LastTrayTemp = NoTrayTemperature;
 }
 
 void TfmMainBlack::DrawCheckList(const TCheckListLayout& Layout, bool Error)

@@ -143,11 +143,14 @@ TEST_F(SmallCheckList, TheTrayFollowsTheRoomTemperatureAndAStartOverShowsTheIcon
     EXPECT_EQ(W->LastTrayTemp, 21);
     W->State = 1;
     W->DrawStatus(false);
-    EXPECT_EQ(W->LastTrayTemp, 0);
+    EXPECT_EQ(W->LastTrayTemp, NoTrayTemperature);
     ASSERT_EQ(Tray.Of(NIM_MODIFY).size(), 2u) << "a start over gives the tray its icon back";
+    // A room at 0 degrees is shown too.
     W->State = 10;
+    W->GadgetVars->Items(gsRoomTemperature)->BoundVar->Value = TVariant(static_cast<int32_t>(-3));
     W->UpdateDisplay();
     EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), 3u);
+    EXPECT_EQ(W->LastTrayTemp, 0);
 }
 
 } // namespace

@@ -233,7 +233,7 @@ TEST_F(CheckList, AStartOverPutsTheApplicationsIconBackIntoTheTray)
     W->DrawStatus(false);
     ASSERT_EQ(Tray.Of(NIM_MODIFY).size(), 2u);
     EXPECT_EQ(Tray.Of(NIM_MODIFY).back().Data.hIcon, ApplicationIcon());
-    EXPECT_EQ(W->LastTrayTemp, 0);
+    EXPECT_EQ(W->LastTrayTemp, NoTrayTemperature);
     // Any other state leaves the tray alone.
     W->State = 3;
     W->DrawStatus(false);

@@ -125,15 +125,23 @@ TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
         EXPECT_LT(Opaque, 16 * 16 / 2);
     }
 
-    // After a start over a temperature that rounds to 0 equals the reset
-    // value: the tray keeps the application's icon.
-    W->State = 1;
-    W->DrawStatus(false);
-    W->State = 10;
+    // After a start over the next refresh draws its temperature, also one
+    // that rounds to 0 degrees, and the same whole degree again draws
+    // nothing.
+    for (const int32_t Tenths : {4, -5, 0}) {
+        SCOPED_TRACE(Tenths);
+        W->State = 1;
+        W->DrawStatus(false);
+        W->State = 10;
+        const size_t Before = Tray.Of(NIM_MODIFY).size();
+        Temperature->Value = TVariant(Tenths);
+        W->UpdateDisplay();
+        EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), Before + 1);
+        EXPECT_EQ(W->LastTrayTemp, 0);
+        W->UpdateDisplay();
+        EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), Before + 1);
+    }
     const size_t Before = Tray.Of(NIM_MODIFY).size();
-    Temperature->Value = TVariant(static_cast<int32_t>(4));
-    W->UpdateDisplay();
-    EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), Before);
     Temperature->Value = TVariant(static_cast<int32_t>(226));
     W->UpdateDisplay();
     EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), Before + 1);
