@@ -361,7 +361,8 @@ private:
     void RunStep(uint32_t Now);
     void PollingBlock();
 
-    bool OpenSettingsKey(TRegistry& Reg);
+    // False with the reason when the key is missing or cannot be read.
+    bool OpenSettingsKey(TRegistry& Reg, std::string& Reason);
     // Applies the value Name when it exists; false when it is missing or of
     // another type, which counts as missing and is reported.
     template <class TApply> bool ReadSetting(TRegistry& Reg, const char* Name, TApply Apply);

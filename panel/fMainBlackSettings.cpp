@@ -16,16 +16,15 @@ void TfmMainBlack::ReportOnce(const std::string& Text)
         std::cerr << "Quillory: " << Text << '\n';
 }
 
-bool TfmMainBlack::OpenSettingsKey(TRegistry& Reg)
+bool TfmMainBlack::OpenSettingsKey(TRegistry& Reg, std::string& Reason)
 {
     if (Reg.OpenKey(SettingsKey, false))
         return true;
-    // A missing key is the ordinary state of a panel that is not set up yet;
-    // only a key that exists and cannot be read is worth a word. Opening with
-    // creation allowed tells the two apart and writes nothing.
+    // A key that exists and cannot be read says why only when opened with
+    // creation allowed, which writes nothing. The settings step of the walk
+    // tells the reason, once.
     TRegistry Probe;
-    if (!Probe.OpenKey(SettingsKey, true))
-        ReportOnce("settings cannot be read: " + Probe.LastError());
+    Reason = Probe.OpenKey(SettingsKey, true) ? Reg.LastError() : Probe.LastError();
     return false;
 }
 
@@ -52,8 +51,9 @@ bool TfmMainBlack::ReadSystemSettings()
             FSettingsProblem = Text;
     };
     TRegistry Reg;
-    if (!OpenSettingsKey(Reg)) {
-        Note(Reg.LastError());
+    std::string Reason;
+    if (!OpenSettingsKey(Reg, Reason)) {
+        Note(Reason);
         return false;
     }
     bool Answer = true;
@@ -90,7 +90,8 @@ void TfmMainBlack::LoadSettings()
 {
     ReadSystemSettings();
     TRegistry Reg;
-    if (!OpenSettingsKey(Reg))
+    std::string Reason;
+    if (!OpenSettingsKey(Reg, Reason))
         return;
     ReadSetting(Reg, "EthernetAdapterID",
                 [&] { SetEthernetAdapterID(Reg.ReadString("EthernetAdapterID")); });
@@ -105,7 +106,13 @@ void TfmMainBlack::SaveSettings()
 {
     TRegistry Reg;
     if (!Reg.OpenKey(SettingsKey, true)) {
-        std::cerr << "Quillory: settings not saved: " << Reg.LastError() << '\n';
+        // The settings step has told why the key cannot be read; one cause
+        // is one message.
+        const std::string Reason = Reg.LastError();
+        if (FLastStepReport == "Registry settings: " + Reason)
+            std::cerr << "Quillory: settings not saved\n";
+        else
+            std::cerr << "Quillory: settings not saved: " << Reason << '\n';
         return;
     }
     // The adapter bound by default is kept by name, so that later starts use

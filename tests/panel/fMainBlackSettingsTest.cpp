@@ -306,22 +306,49 @@ TEST_F(SettingsStore, AStaticAddressOfAnotherTypeFailsTheRead)
     }
 }
 
-TEST_F(SettingsStore, ADamagedFileFailsTheReadAndIsNeverOverwritten)
+// How often Part stands in Text.
+size_t Occurrences(const std::string& Text, const std::string& Part)
 {
-    const std::string Damaged = "Windows Registry Editor Version 5.00\r\n\r\n"
-                                "[HKEY_CURRENT_USER\\Software\\Marnovex\\Sorvane Gadgets\\Quillory]"
-                                "\r\n\"UserName\"=\"Room 12\r\n\"RoomIndex\"=dword:zz\r\n";
-    Registry.WriteRaw(Damaged);
-    testing::internal::CaptureStderr();
+    size_t N = 0;
+    for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1))
+        ++N;
+    return N;
+}
+
+TEST_F(SettingsStore, AFileThatCannotBeReadIsToldOnceAndNeverOverwritten)
+{
+    struct TCase
     {
-        auto W = TfmMainBlack::New();
-        EXPECT_FALSE(W->ReadSystemSettings());
-        EXPECT_EQ(W->UserName, "");
+        const char* Name;
+        std::string Bytes;
+        const char* Reason;
+    };
+    const TCase Cases[] = {
+        {"damaged",
+         "Windows Registry Editor Version 5.00\r\n\r\n"
+         "[HKEY_CURRENT_USER\\Software\\Marnovex\\Sorvane Gadgets\\Quillory]"
+         "\r\n\"UserName\"=\"Room 12\r\n\"RoomIndex\"=dword:zz\r\n",
+         "damaged"},
+        {"empty", "", "not a registry file"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Registry.WriteRaw(C.Bytes);
+        testing::internal::CaptureStderr();
+        {
+            // Created, then the walk's settings step, then the end.
+            auto W = TfmMainBlack::New();
+            W->timStartupTimer(W->timStartup.get());
+            W->timUpdateTimer(W->timUpdate.get());
+            EXPECT_EQ(W->State, csFailed);
+            EXPECT_EQ(W->UserName, "");
+        }
+        const std::string Err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Occurrences(Err, C.Reason), 1u) << Err;
+        EXPECT_EQ(Occurrences(Err, "Registry settings"), 1u) << Err;
+        EXPECT_EQ(Occurrences(Err, "settings not saved"), 1u) << Err;
+        EXPECT_EQ(Registry.Read(), C.Bytes);
     }
-    const std::string Err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(Contains(Err, "cannot be read")) << Err;
-    EXPECT_TRUE(Contains(Err, "not saved")) << Err;
-    EXPECT_EQ(Registry.Read(), Damaged);
 }
 
 TEST_F(SettingsStore, ASaveThatCannotBeWrittenLosesNothingOnDisk)
