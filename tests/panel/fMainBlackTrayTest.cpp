@@ -219,6 +219,15 @@ TEST_F(TrayIcon, AnIconFromABitmapMakesItsBottomLeftColourTransparent)
              C.Brush.Color = clBlack;
              C.FillRect(Rect(2, 2, 8, 12));
          }},
+        // The key is the bottom-left pixel's colour, not another corner's.
+        {"the top-left corner of another colour", clBlue,
+         [](TCanvas& C) {
+             C.SetPixel(0, 0, clRed);
+             C.SetPixel(15, 0, clWhite);
+             C.SetPixel(15, 15, clLime);
+         }},
+        {"a bottom-left pixel of its own", clWhite,
+         [](TCanvas& C) { C.SetPixel(0, 15, RGB(0, 128, 0)); }},
         {"the stand-in colour on blue, black kept", clBlue,
          [](TCanvas& C) {
              C.SetPixel(1, 1, RGB(250, 249, 248));

@@ -226,6 +226,13 @@ TEST_F(InstanceMapping, TheRecordIsTheUsersOwn)
     EXPECT_EQ(St.st_mode & 0777, 0600u);
 }
 
+// A folder of exactly Mode, whatever the process's umask.
+void MakeFolder(const std::string& Path, mode_t Mode)
+{
+    ::mkdir(Path.c_str(), 0700);
+    ::chmod(Path.c_str(), Mode);
+}
+
 TEST_F(InstanceMapping, AFolderThatIsNotTheUsersOwnIsAnError)
 {
     const std::string Folder = Runtime.Path() + "/quillory";
@@ -235,7 +242,10 @@ TEST_F(InstanceMapping, AFolderThatIsNotTheUsersOwnIsAnError)
         void (*Make)(const std::string& Path);
     };
     const TCase Cases[] = {
-        {"open to others", [](const std::string& P) { ::mkdir(P.c_str(), 0755); }},
+        {"open to the group and others", [](const std::string& P) { MakeFolder(P, 0755); }},
+        {"open to the group", [](const std::string& P) { MakeFolder(P, 0750); }},
+        {"open to others only", [](const std::string& P) { MakeFolder(P, 0707); }},
+        {"others may enter and write", [](const std::string& P) { MakeFolder(P, 0703); }},
         {"a file", [](const std::string& P) { std::fclose(std::fopen(P.c_str(), "w")); }},
         {"a link to a folder",
          [](const std::string& P) {
