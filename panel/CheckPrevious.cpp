@@ -41,9 +41,9 @@ bool TCheckPrevious::CheckPreviousInstance(const std::string& ClassName, const s
     // The path names the record as it stands: removing its separators, as a
     // name of a shared object elsewhere would need, would let /a/bc and
     // /ab/c share one.
+    // A record that cannot be opened raises too: the program ends with the
+    // reason instead of ending silently as if another instance ran.
     FMapping = std::make_unique<TInstanceMapping>(FMappingName);
-    if (!FMapping->Opened())
-        return true;
     TInstanceRecord Record;
     {
         // The test of the count and the taking of a slot are one step for

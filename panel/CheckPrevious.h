@@ -23,9 +23,9 @@ public:
     TCheckPrevious& operator=(const TCheckPrevious&) = delete;
 
     // False: this instance may run and holds a slot now. True: the limit is
-    // reached and the running instance was asked to show itself, or the
-    // shared record exists but cannot be opened; the caller ends. Raises
-    // EOSError when the shared record cannot be made.
+    // reached and the running instance was asked to show itself; the caller
+    // ends. Raises EOSError when the shared record cannot be made or opened,
+    // or is not the user's own.
     bool CheckPreviousInstance(const std::string& ClassName, const std::string& Caption,
                                TWindowHandle ApplicationHandle, int Limit);
     // The window that refused starts bring forward: the main window, once it

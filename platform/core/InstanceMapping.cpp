@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,12 +23,31 @@ constexpr int MaxSlots = 64;
 
 // Every descriptor is closed on exec: a program that the panel starts, the
 // browser of its link, must never inherit a slot and keep the next start out.
+// Without O_NONBLOCK a FIFO put in a file's place would hang the open.
 int OpenFile(const std::string& Name, int Flags)
 {
     int Fd;
     do
-        Fd = ::open(Name.c_str(), Flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+        Fd = ::open(Name.c_str(), Flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     while (Fd < 0 && errno == EINTR);
+    return Fd;
+}
+
+// Opens the record or a slot file that exists or is made now, and makes sure
+// it is a plain file of the user's own: a link, a FIFO or another user's file
+// in its place is an error with its reason, never a silent refusal.
+int OpenOwnFile(const std::string& Name, int Flags, const char* What)
+{
+    const int Fd = OpenFile(Name, Flags);
+    if (Fd < 0)
+        throw EOSError(std::string(What) + " " + Name + " cannot be opened", errno);
+    struct stat St
+    {
+    };
+    if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || St.st_uid != ::getuid()) {
+        ::close(Fd);
+        throw EOSError(std::string(What) + " " + Name + " is not the user's own file", EPERM);
+    }
     return Fd;
 }
 
@@ -40,9 +60,9 @@ int Flock(int Fd, int Operation)
     return Result;
 }
 
-// A folder that only this user can enter: the user's runtime folder is made
-// so by the system, a folder under /tmp is checked here, since anybody can
-// put one there first.
+// A folder that only this user can enter: the record's own folder is checked
+// here whatever its parent, since a folder that another user made or can
+// enter would let that user keep every start out.
 void CheckOwnFolder(const std::string& Path)
 {
     struct stat St
@@ -54,11 +74,48 @@ void CheckOwnFolder(const std::string& Path)
         throw EOSError("the instance folder " + Path + " is not the user's own", EPERM);
 }
 
-void MakeOwnFolder(const std::string& Path)
+std::string MakeOwnFolder(const std::string& Path)
 {
     if (::mkdir(Path.c_str(), 0700) != 0 && errno != EEXIST)
         throw EOSError("the instance folder " + Path + " cannot be made", errno);
     CheckOwnFolder(Path);
+    return Path;
+}
+
+// A folder of the user's home on the way to the record's: made owner-only
+// when missing; one that exists must be a folder of the user's own that no
+// other user can write to, though others may enter it.
+std::string MakeUsersFolder(const std::string& Path)
+{
+    if (::mkdir(Path.c_str(), 0700) != 0 && errno != EEXIST)
+        throw EOSError("the folder " + Path + " cannot be made", errno);
+    struct stat St
+    {
+    };
+    if (::stat(Path.c_str(), &St) != 0)
+        throw EOSError("the folder " + Path + " cannot be read", errno);
+    if (!S_ISDIR(St.st_mode) || St.st_uid != ::getuid() || (St.st_mode & S_IWOTH) != 0)
+        throw EOSError("the folder " + Path + " is not the user's own", EPERM);
+    return Path;
+}
+
+// The user's state folder, $XDG_STATE_HOME or ~/.local/state.
+std::string StateFolder()
+{
+    if (const char* State = std::getenv("XDG_STATE_HOME"); State != nullptr && State[0] == '/')
+        return MakeUsersFolder(State);
+    const char* Home = std::getenv("HOME");
+    std::string HomeDir = Home != nullptr && Home[0] == '/' ? Home : "";
+    if (HomeDir.empty())
+        if (const passwd* Entry = ::getpwuid(::getuid());
+            Entry != nullptr && Entry->pw_dir != nullptr)
+            HomeDir = Entry->pw_dir;
+    if (HomeDir.empty() || HomeDir[0] != '/')
+        throw EOSError("neither XDG_RUNTIME_DIR, XDG_STATE_HOME nor HOME names a folder for the "
+                       "instance record",
+                       ENOENT);
+    MakeUsersFolder(HomeDir + "/.local");
+    return MakeUsersFolder(HomeDir + "/.local/state");
 }
 
 } // namespace
@@ -66,16 +123,11 @@ void MakeOwnFolder(const std::string& Path)
 std::string TInstanceMapping::Folder()
 {
     const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string Base;
-    if (Runtime != nullptr && Runtime[0] == '/') {
-        Base = Runtime;
-    } else {
-        Base = "/tmp/quillory-" + std::to_string(::getuid());
-        MakeOwnFolder(Base);
-    }
-    const std::string Path = Base + "/quillory";
-    MakeOwnFolder(Path);
-    return Path;
+    if (Runtime != nullptr && Runtime[0] == '/')
+        return MakeOwnFolder(std::string(Runtime) + "/quillory");
+    // Without a runtime folder the record lives under the user's own home,
+    // where no other user can make the folder first, as anybody can in /tmp.
+    return MakeOwnFolder(StateFolder() + "/quillory");
 }
 
 std::string TInstanceMapping::FileNameFor(const std::string& Name)
@@ -113,14 +165,7 @@ TInstanceMapping::TInstanceMapping(const std::string& Name)
     }
     if (errno != EEXIST)
         throw EOSError("the instance record " + FFileName + " cannot be made", errno);
-    FFd = OpenFile(FFileName, O_RDWR);
-    struct stat St
-    {
-    };
-    if (FFd >= 0 && (::fstat(FFd, &St) != 0 || !S_ISREG(St.st_mode) || St.st_uid != ::getuid())) {
-        ::close(FFd);
-        FFd = -1;
-    }
+    FFd = OpenOwnFile(FFileName, O_RDWR, "the instance record");
 }
 
 TInstanceMapping::~TInstanceMapping()
@@ -206,9 +251,7 @@ bool TInstanceMapping::TakeSlot(int Limit)
     if (FFd < 0 || FSlotFd >= 0)
         return false;
     for (int I = 0; I < Limit && I < MaxSlots; ++I) {
-        const int Fd = OpenFile(SlotFileName(I), O_RDWR | O_CREAT);
-        if (Fd < 0)
-            return false;
+        const int Fd = OpenOwnFile(SlotFileName(I), O_RDWR | O_CREAT, "the instance slot");
         if (Flock(Fd, LOCK_EX | LOCK_NB) == 0) {
             FSlotFd = Fd;
             return true;

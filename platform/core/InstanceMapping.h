@@ -18,8 +18,10 @@ struct TInstanceRecord
 };
 
 // The instance record of one name, shared between processes: eight
-// little-endian bytes in a small file of the user's runtime folder
-// ($XDG_RUNTIME_DIR, else a folder of the user's own under /tmp), owner-only.
+// little-endian bytes in a small owner-only file of the folder "quillory" in
+// the user's runtime folder ($XDG_RUNTIME_DIR), else in the user's state
+// folder ($XDG_STATE_HOME, else ~/.local/state), where no other user can
+// make the folder first.
 //
 // A slot is a lock that the system holds for the holder (flock on a file of
 // its own per slot), so an instance that ends in any way, a crash or kill -9
@@ -38,16 +40,14 @@ class TInstanceMapping
 public:
     // Opens the record of Name, creating the folder and the file, zero-filled,
     // when they do not exist yet. Raises EOSError when the folder is not the
-    // user's own or cannot be made, or the file cannot be created. A file
-    // that exists but cannot be opened leaves the mapping not Opened.
+    // user's own or cannot be made, or the file cannot be created, or one
+    // that exists cannot be opened or is no plain file of the user's own.
     explicit TInstanceMapping(const std::string& Name);
     // Gives the slot back.
     ~TInstanceMapping();
     TInstanceMapping(const TInstanceMapping&) = delete;
     TInstanceMapping& operator=(const TInstanceMapping&) = delete;
 
-    // False when the record existed but could not be opened.
-    bool Opened() const { return FFd >= 0; }
     // True when this mapping made the record: no instance had it before.
     bool Created() const { return FCreated; }
 
@@ -69,8 +69,9 @@ public:
     TInstanceRecord Read() const;
     void Write(const TInstanceRecord& Record);
 
-    // Takes a free one of the first Limit slots; false when all are held or
-    // a slot cannot be opened.
+    // Takes a free one of the first Limit slots; false when all are held.
+    // Raises EOSError when a slot file cannot be opened or made, or is no
+    // plain file of the user's own.
     bool TakeSlot(int Limit);
     bool HoldsSlot() const { return FSlotFd >= 0; }
     void ReleaseSlot();
@@ -80,7 +81,8 @@ public:
     // share a file, however long they are or however they differ.
     static std::string FileNameFor(const std::string& Name);
     // The folder of the records, made owner-only when missing; raises
-    // EOSError when it is not the user's own.
+    // EOSError when it, or a folder of the user's home on the way, is not
+    // the user's own.
     static std::string Folder();
 
 private:

@@ -9,6 +9,7 @@
 #include "XServer.h"
 #include "XWindows.h"
 #include "panel/ProgramEntry.h"
+#include "platform/core/InstanceMapping.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -323,6 +324,24 @@ TEST_F(InstanceGuard, ASignalEndsThePanelThroughItsCloseAndItsSettingsAreSaved)
         // The slot is free again.
         EXPECT_EQ(WaitForWindows(BlackClass, 0).size(), 0);
     }
+}
+
+TEST_F(InstanceGuard, ARecordThatCannotBeOpenedEndsTheStartWithItsReasonAndAFailure)
+{
+    const QString Folder = Runtime.path() + "/quillory";
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    QFile::setPermissions(Folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const std::string Record =
+        Folder.toStdString() + "/" +
+        TInstanceMapping::FileNameFor(QFileInfo(BlackProgram()).canonicalFilePath().toStdString());
+    ASSERT_EQ(::mkfifo(Record.c_str(), 0600), 0);
+    QProcess& P = Start(BlackProgram());
+    ASSERT_TRUE(P.waitForFinished(20000)) << "the start kept running";
+    const std::string Err = P.readAllStandardError().toStdString();
+    EXPECT_NE(P.exitCode(), 0) << Err;
+    EXPECT_NE(Err.find(Record), std::string::npos) << Err;
+    EXPECT_TRUE(Windows(BlackClass).isEmpty());
 }
 
 } // namespace

@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -94,20 +97,52 @@ TEST_F(CheckPrevious, DifferentExecutablesRunSideBySide)
     }
 }
 
-TEST_F(CheckPrevious, ARecordThatCannotBeOpenedEndsTheStartWithoutTakingASlot)
+// Another user's file: the superuser opens anything, so the owner tells.
+void MakeForeign(const std::string& File)
 {
-    const std::string File =
-        TInstanceMapping::Folder() + "/" + TInstanceMapping::FileNameFor(Program);
     std::fclose(std::fopen(File.c_str(), "w"));
-    // Another user's file: the superuser opens anything, so the owner tells.
     if (::geteuid() == 0)
         ASSERT_EQ(::chown(File.c_str(), 65534, 65534), 0);
     else
         ASSERT_EQ(::chmod(File.c_str(), 0), 0);
-    bool Refused = false;
-    auto Guard = Start(Program, Refused);
-    EXPECT_TRUE(Refused);
-    EXPECT_FALSE(Guard->HoldsSlot());
+}
+
+TEST_F(CheckPrevious, ARecordOrSlotThatCannotBeOpenedIsAnErrorWithItsReason)
+{
+    const std::string Record =
+        TInstanceMapping::Folder() + "/" + TInstanceMapping::FileNameFor(Program);
+    struct TCase
+    {
+        const char* Name;
+        std::string File;
+        std::function<void(const std::string&)> Make;
+    };
+    const TCase Cases[] = {
+        {"another user's record", Record, MakeForeign},
+        {"a FIFO for the record", Record,
+         [](const std::string& F) { ASSERT_EQ(::mkfifo(F.c_str(), 0600), 0); }},
+        {"a link for the record", Record,
+         [](const std::string& F) { ASSERT_EQ(::symlink("/dev/null", F.c_str()), 0); }},
+        {"another user's slot", Record + ".0", MakeForeign},
+        {"a FIFO for the slot", Record + ".0",
+         [](const std::string& F) { ASSERT_EQ(::mkfifo(F.c_str(), 0600), 0); }},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ::unlink((Record + ".0").c_str());
+        ::unlink(Record.c_str());
+        if (C.File != Record)
+            TInstanceMapping{Program};
+        C.Make(C.File);
+        TCheckPrevious Guard(Program);
+        try {
+            Guard.CheckPreviousInstance(Class, Caption, 0, 1);
+            ADD_FAILURE() << "the start was answered, not refused with a reason";
+        } catch (const EOSError& E) {
+            EXPECT_NE(std::string(E.what()).find(C.File), std::string::npos) << E.what();
+        }
+        EXPECT_FALSE(Guard.HoldsSlot());
+    }
 }
 
 TEST_F(CheckPrevious, ARecordThatCannotBeMadeIsTheSystemsError)

@@ -128,13 +128,11 @@ protected:
 TEST_F(InstanceMapping, ASlotHeldIsRefusedToOthersUntilGivenBack)
 {
     TInstanceMapping First(Name);
-    ASSERT_TRUE(First.Opened());
     EXPECT_TRUE(First.Created());
     ASSERT_TRUE(First.TakeSlot(1));
     First.Write({0x1234, 1});
 
     TInstanceMapping Second(Name);
-    ASSERT_TRUE(Second.Opened());
     EXPECT_FALSE(Second.Created());
     EXPECT_FALSE(Second.TakeSlot(1));
     const TInstanceRecord Seen = Second.Read();
@@ -259,6 +257,105 @@ TEST_F(InstanceMapping, AFolderThatIsNotTheUsersOwnIsAnError)
         EXPECT_THROW(TInstanceMapping{Name}, EOSError);
         ::unlink(Folder.c_str());
         ::rmdir(Folder.c_str());
+    }
+}
+
+// Sets or unsets environment variables for its lifetime.
+class TEnvironment
+{
+public:
+    ~TEnvironment()
+    {
+        for (const auto& [Variable, Old] : FOld)
+            if (Old)
+                ::setenv(Variable.c_str(), Old->c_str(), 1);
+            else
+                ::unsetenv(Variable.c_str());
+    }
+    void Set(const std::string& Variable, const std::optional<std::string>& Value)
+    {
+        const char* Old = std::getenv(Variable.c_str());
+        FOld.emplace_back(Variable, Old ? std::optional<std::string>(Old) : std::nullopt);
+        if (Value)
+            ::setenv(Variable.c_str(), Value->c_str(), 1);
+        else
+            ::unsetenv(Variable.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> FOld;
+};
+
+TEST_F(InstanceMapping, WithoutARuntimeFolderTheRecordLivesInTheUsersStateFolder)
+{
+    // Nobody else can make a folder in the user's home before the user, as
+    // anybody can in /tmp.
+    QTemporaryDir Home;
+    const std::string H = Home.path().toStdString();
+    struct TCase
+    {
+        const char* Name;
+        std::optional<std::string> StateHome;
+        std::string Folder;
+    };
+    const TCase Cases[] = {
+        {"XDG_STATE_HOME", H + "/state", H + "/state/quillory"},
+        {"a relative XDG_STATE_HOME is not taken", std::string("state"),
+         H + "/.local/state/quillory"},
+        {"HOME", std::nullopt, H + "/.local/state/quillory"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TEnvironment Env;
+        Env.Set("XDG_RUNTIME_DIR", std::nullopt);
+        Env.Set("XDG_STATE_HOME", C.StateHome);
+        Env.Set("HOME", H);
+        if (C.StateHome && C.StateHome->front() == '/')
+            ::mkdir(C.StateHome->c_str(), 0755);
+        ASSERT_EQ(TInstanceMapping::Folder(), C.Folder);
+        TInstanceMapping Mapping(Name);
+        EXPECT_TRUE(Mapping.TakeSlot(1));
+        struct stat St
+        {
+        };
+        ASSERT_EQ(::stat(C.Folder.c_str(), &St), 0);
+        EXPECT_EQ(St.st_mode & 0777, 0700u);
+    }
+    // The folders made on the way are the user's alone.
+    struct stat St
+    {
+    };
+    ASSERT_EQ(::stat((H + "/.local").c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0700u);
+}
+
+TEST_F(InstanceMapping, AStateFolderThatOthersCanWriteToIsAnError)
+{
+    QTemporaryDir Home;
+    const std::string State = Home.path().toStdString() + "/state";
+    TEnvironment Env;
+    Env.Set("XDG_RUNTIME_DIR", std::nullopt);
+    Env.Set("XDG_STATE_HOME", State);
+    struct TCase
+    {
+        const char* Name;
+        mode_t Mode;
+        bool Taken;
+    };
+    const TCase Cases[] = {
+        {"others may write", 0777, false},
+        {"others may write, sticky", 01777, false},
+        {"the user's group may write", 0770, true},
+        {"others may enter", 0755, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ::mkdir(State.c_str(), 0700);
+        ::chmod(State.c_str(), C.Mode);
+        if (C.Taken)
+            EXPECT_NO_THROW(TInstanceMapping{Name});
+        else
+            EXPECT_THROW(TInstanceMapping{Name}, EOSError);
     }
 }
 
