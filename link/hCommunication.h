@@ -16,6 +16,10 @@ constexpr uint32_t KelnetReplyTimeoutMs = 500;
 constexpr int KelnetTries = 3;
 // The wait sleeps in steps of this length between message processing passes.
 constexpr uint32_t KelnetWaitStepMs = 5;
+// The late replies of a retried exchange follow each other at the spacing of
+// its tries; this much more is allowed for the network's and the controller's
+// jitter.
+constexpr uint32_t KelnetLateReplySlackMs = 100;
 
 // The station address of the panel; the controller's is -1 until set.
 constexpr int32_t KelnetPanelNad = 1;

@@ -187,6 +187,7 @@ bool TCommunicator::SendFrame(const uint8_t* Buf, int Len, int Tries)
     int Made = 0;
     std::string Destination;
     try {
+        AwaitLateReplies();
         // What came before the request was sent cannot answer it: the queue
         // is handed over now, while no wait runs, and so is ignored.
         Server->ReadPending();
@@ -203,28 +204,25 @@ bool TCommunicator::SendFrame(const uint8_t* Buf, int Len, int Tries)
         FLastError = "no reply from " + Destination + ":" + std::to_string(Port);
         return false;
     }
-    // Taken in try Made: the reply may answer an earlier try, so up to
-    // Made - 1 replies to the others may follow, the last one about a wait
-    // per try later.
-    FLateCopies = Made - 1;
-    FLateCopyText = FrameText;
-    FLateCopyTick = GetTickCount();
-    FLateCopyWindowMs = static_cast<uint32_t>(Made) * KelnetReplyTimeoutMs;
+    // Taken in try Made: the reply may answer an earlier try, so the replies
+    // to up to Made - 1 later tries may follow, each a try's spacing after
+    // the one before.
+    FLateReplies = Made - 1;
+    FLateReplyTick = GetTickCount();
+    FLateReplyWindowMs =
+        static_cast<uint32_t>(Made - 1) * KelnetReplyTimeoutMs + KelnetLateReplySlackMs;
     return true;
 }
 
-bool TCommunicator::TakeLateCopy(const std::string& Text, bool Whole)
+void TCommunicator::AwaitLateReplies()
 {
-    if (FLateCopies <= 0 || FLateCopyText.empty())
-        return false;
-    if (TickDiff(GetTickCount(), FLateCopyTick) > static_cast<int32_t>(FLateCopyWindowMs)) {
-        FLateCopies = 0;
-        return false;
+    while (FLateReplies > 0 &&
+           TickDiff(GetTickCount(), FLateReplyTick) <= static_cast<int32_t>(FLateReplyWindowMs)) {
+        ProcessMessages();
+        if (FLateReplies > 0)
+            SleepUntilInput(KelnetWaitStepMs);
     }
-    if (Whole ? Text != FLateCopyText : Text.find(FLateCopyText) == std::string::npos)
-        return false;
-    --FLateCopies;
-    return true;
+    FLateReplies = 0;
 }
 
 void TCommunicator::BeginWait()
@@ -285,8 +283,10 @@ void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::strin
     try {
         const std::string Text = BytesToHex(Data, Size);
         if (State != rxWaitStart && State != rxCollecting) {
-            // Between exchanges a late copy is counted off as it passes.
-            TakeLateCopy(Text, false);
+            // No request waits, so a frame now is a late reply of the
+            // exchange before; one split over datagrams starts only once.
+            if (FLateReplies > 0 && Text.find(FrameStart) != std::string::npos)
+                --FLateReplies;
             return;
         }
         if (State != rxCollecting && Text.find(FrameStart) != std::string::npos)
@@ -326,9 +326,9 @@ void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::strin
             }
             return;
         }
-        // A reply to another station, or the twin of the reply already taken,
-        // is no answer to this request: the wait goes on as if it had not come.
-        if ((Kind == KelnetKindReply && Dest != KelnetPanelNad) || TakeLateCopy(Frame, true)) {
+        // A reply to another station is no answer to this request: the wait
+        // goes on as if it had not come.
+        if (Kind == KelnetKindReply && Dest != KelnetPanelNad) {
             RxText.clear();
             State = rxWaitStart;
             return;

@@ -96,15 +96,16 @@ public:
     std::string StaticIP;
 
 private:
-    // A reply that came late on a retried exchange has twins: the replies to
-    // the other tries of that exchange, the same bytes, which may still come
-    // during the exchanges that follow. They are counted off here rather than
-    // taken for a later request's answer.
-    bool TakeLateCopy(const std::string& Text, bool Whole);
+    // A slow controller answers every try of a retried exchange: the reply
+    // taken may answer an earlier try, and the replies to the later ones are
+    // still on their way. Kelnet carries no request number, and a controller's
+    // values change between tries, so nothing in such a reply tells it from
+    // the answer to the next request; it is let pass before that request is
+    // sent.
+    void AwaitLateReplies();
 
     std::string FLastError;
-    std::string FLateCopyText;
-    int FLateCopies = 0;
-    uint32_t FLateCopyTick = 0;
-    uint32_t FLateCopyWindowMs = 0;
+    int FLateReplies = 0;
+    uint32_t FLateReplyTick = 0;
+    uint32_t FLateReplyWindowMs = 0;
 };

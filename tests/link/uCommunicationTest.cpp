@@ -552,16 +552,24 @@ TEST_F(CommunicatorTest, ASlowControllerAnswersEveryExchangeWithItsOwnReply)
     // Every reply leaves DelayMs after its request, so each exchange is taken
     // by the reply to its first try during its second try's wait; the reply
     // to the second try follows while the next exchange waits.
+    enum TPayload
+    {
+        EchoPage,     // the page asked for, the same for both tries
+        SameBytes,    // the same bytes each time, as polling reads of a quiet room
+        ChangingBytes // the page and a count, as reads of values that move between tries
+    };
     struct TCase
     {
         const char* Name;
         uint32_t DelayMs;
-        bool EchoPage; // else every reply holds the same bytes, as polling reads do
+        TPayload Payload;
     } Cases[] = {
-        {"600 ms, pages", 600, true},
-        {"900 ms, pages", 900, true},
-        {"600 ms, the same bytes each time", 600, false},
-        {"900 ms, the same bytes each time", 900, false},
+        {"600 ms, pages", 600, EchoPage},
+        {"900 ms, pages", 900, EchoPage},
+        {"600 ms, the same bytes each time", 600, SameBytes},
+        {"900 ms, the same bytes each time", 900, SameBytes},
+        {"600 ms, bytes that change between tries", 600, ChangingBytes},
+        {"900 ms, bytes that change between tries", 900, ChangingBytes},
     };
     constexpr uint16_t Pages = 4;
     for (const auto& C : Cases) {
@@ -573,20 +581,23 @@ TEST_F(CommunicatorTest, ASlowControllerAnswersEveryExchangeWithItsOwnReply)
         Slow.TargetIP = "127.0.0.1";
         Slow.Port = Controller.Port();
         const uint32_t Delay = C.DelayMs;
-        const bool Echo = C.EchoPage;
-        Controller.OnDatagram = [Delay, Echo](TScriptedUdpPeer& P, const auto& Got) {
+        const TPayload Kind = C.Payload;
+        uint8_t Count = 0x80;
+        Controller.OnDatagram = [Delay, Kind, &Count](TScriptedUdpPeer& P, const auto& Got) {
             const auto R = DecodeRequest(Got.Bytes);
             TBytes Payload = {0x5A, 0x5A};
-            if (Echo && R && R->Data.size() >= 2)
-                Payload = {R->Data[0], R->Data[1]};
+            if (Kind != SameBytes && R && R->Data.size() >= 2)
+                Payload = {R->Data[0], Kind == EchoPage ? R->Data[1] : Count++};
             P.Reply(Got, ReplyFrame(Payload), Delay);
         };
         for (uint16_t Page = 0; Page < Pages; ++Page) {
             SCOPED_TRACE(Page);
             TKelnetBuffer Buf{};
             ASSERT_TRUE(Slow.ReadCodePage(Page, 2, Buf));
-            EXPECT_EQ(Buf[0], Echo ? Page : 0x5A);
-            EXPECT_EQ(Buf[1], Echo ? 0 : 0x5A);
+            EXPECT_EQ(Buf[0], Kind == SameBytes ? 0x5A : Page);
+            // The first try's reply is the one taken.
+            const uint8_t Second[] = {0x00, 0x5A, static_cast<uint8_t>(0x80 + 2 * Page)};
+            EXPECT_EQ(Buf[1], Second[Kind]);
         }
         // Two tries each: no exchange took the late twin of the one before.
         EXPECT_EQ(Controller.Received.size(), 2u * Pages);
