@@ -55,8 +55,15 @@ TApplication::TApplication(int& Argc, char** Argv, const std::string& Platform)
     : FImpl(std::make_unique<TImpl>())
 {
     if (QCoreApplication::instance() == nullptr) {
-        for (int I = 0; I < Argc; ++I)
-            FImpl->Args.emplace_back(Argv[I]);
+        // The programs read no command line, and neither does the toolkit:
+        // its own options ("-platform", "-display", ...) would let a start
+        // run where nobody sees it while it holds the instance slot. It gets
+        // the program's name and the window system the caller chose (which
+        // leaves a choice made by QT_QPA_PLATFORM standing).
+        if (Argc > 0 && Argv != nullptr && Argv[0] != nullptr)
+            FImpl->Args.emplace_back(Argv[0]);
+        else
+            FImpl->Args.emplace_back("Quillory");
         if (!Platform.empty()) {
             FImpl->Args.emplace_back("-platform");
             FImpl->Args.emplace_back(QByteArray::fromStdString(Platform));

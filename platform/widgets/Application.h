@@ -18,7 +18,8 @@ class TApplication
 {
 public:
     // Makes the toolkit's application on the window system Platform ("xcb";
-    // empty: the toolkit's choice), unless one exists already.
+    // empty: the toolkit's choice), unless one exists already. Of Argv only
+    // the program's name is used: the toolkit's own options are not taken.
     TApplication(int& Argc, char** Argv, const std::string& Platform = {});
     ~TApplication();
     TApplication(const TApplication&) = delete;

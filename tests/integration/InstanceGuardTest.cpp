@@ -202,6 +202,16 @@ TEST_F(InstanceGuard, TheWindowCarriesTheClassAndCaptionItIsFoundBy)
         << Property(W[0], "_NET_WM_NAME").toStdString();
 }
 
+TEST_F(InstanceGuard, TheToolkitsOwnOptionsAreNotTaken)
+{
+    // An invisible panel would hold the slot, and every later start would
+    // end with nothing to show.
+    QProcess& P = Start(BlackProgram(), {"-platform", "offscreen"});
+    const QStringList W = WaitForWindows(BlackClass, 1);
+    ASSERT_EQ(W.size(), 1) << P.readAllStandardError().toStdString();
+    EXPECT_TRUE(WaitForMapState(W[0], "IsViewable"));
+}
+
 TEST_F(InstanceGuard, ASecondStartEndsAtOnceAndTheFirstRunsOn)
 {
     QProcess& First = Start(BlackProgram());
