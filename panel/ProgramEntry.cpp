@@ -43,6 +43,11 @@ int ProgramEntry(int Argc, char** Argv, const TProgram& Program)
         };
         App.SetMainForm(Window.get());
         Guard.SetApplicationHandle(Window->Handle());
+        // A second start looks for the window by the number in the shared
+        // record, so the record follows the window when it is made anew.
+        Window->OnHandleChange = [&Guard](TObject* Sender) {
+            Guard.SetApplicationHandle(static_cast<TForm*>(Sender)->Handle());
+        };
 
         App.Run();
         App.SetMainForm(nullptr);

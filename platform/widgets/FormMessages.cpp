@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -121,16 +122,23 @@ std::string InstanceName(xcb_connection_t* Conn, xcb_window_t Window)
     return Name;
 }
 
+// The native window that stands for the form now, 0 while there is none:
+// the toolkit may make it anew beneath the same window object, so the
+// widget's own number can be an old one.
+TWindowHandle NativeWindow(const TForm& Form)
+{
+    const QWindow* W = Form.Widget()->windowHandle();
+    return W != nullptr && W->handle() != nullptr ? static_cast<TWindowHandle>(W->winId()) : 0;
+}
+
 } // namespace
 
 void ApplyFormWindowClass(TForm& Form)
 {
-    QWidget* W = Form.Widget();
     xcb_connection_t* Conn = Connection();
-    if (Conn == nullptr || Form.WindowClassName().empty() ||
-        !W->testAttribute(Qt::WA_WState_Created))
+    const auto Window = static_cast<xcb_window_t>(NativeWindow(Form));
+    if (Conn == nullptr || Form.WindowClassName().empty() || Window == 0)
         return;
-    const auto Window = static_cast<xcb_window_t>(W->winId());
     std::string Value = InstanceName(Conn, Window);
     Value += '\0';
     Value += Form.WindowClassName();
@@ -146,7 +154,8 @@ void FormWindowCreated(TForm& Form)
     if (Connection() == nullptr)
         return;
     InstallFilter();
-    Forms()[static_cast<TWindowHandle>(Form.Widget()->winId())] = &Form;
+    if (const TWindowHandle Window = NativeWindow(Form); Window != 0)
+        Forms()[Window] = &Form;
     ApplyFormWindowClass(Form);
 }
 

@@ -77,6 +77,11 @@ struct TForm::TImpl
     void Blit(const QRegion& Area);
     Qt::WindowFlags Flags() const;
     void ApplyFlags();
+    // The native window exists now, perhaps anew: the toolkit makes it anew
+    // as it shows it when some of its flags changed (keeping on top among
+    // them), without a word to the widget, and the new one carries a class
+    // of the toolkit's choosing. Called on every showing.
+    void NativeWindowMade();
 
     TForm& Form;
     std::unique_ptr<TWidget> Widget;
@@ -90,6 +95,8 @@ struct TForm::TImpl
     // While the form shows modally; the loop of that showing while it runs.
     bool Modal = false;
     QEventLoop* ModalLoop = nullptr;
+    // The native window last told of.
+    TWindowHandle Native = 0;
 };
 
 class TForm::TImpl::TWidget : public QWidget
@@ -180,7 +187,7 @@ protected:
     bool event(QEvent* E) override
     {
         if (E->type() == QEvent::WinIdChange)
-            FormWindowCreated(FImpl.Form);
+            FImpl.NativeWindowMade();
         if (E->type() == QEvent::ToolTip) {
             const auto* H = static_cast<QHelpEvent*>(E);
             TControl* C = FImpl.Form.ControlAtPos(H->pos().x(), H->pos().y());
@@ -210,6 +217,20 @@ private:
 TForm::TImpl::TImpl(TForm& AForm) : Form(AForm), Widget(std::make_unique<TWidget>(*this)) {}
 
 TForm::TImpl::~TImpl() = default;
+
+void TForm::TImpl::NativeWindowMade()
+{
+    FormWindowCreated(Form);
+    const QWindow* W = Widget->windowHandle();
+    const TWindowHandle Now =
+        W != nullptr && W->handle() != nullptr ? static_cast<TWindowHandle>(W->winId()) : 0;
+    if (Now == Native)
+        return;
+    const bool Renewed = Native != 0;
+    Native = Now;
+    if (Renewed && Form.OnHandleChange)
+        Form.OnHandleChange(&Form);
+}
 
 void TForm::TImpl::EnsureSurface()
 {
@@ -631,6 +652,7 @@ void TForm::SetVisible(bool Value)
         OnShow(this);
     PlaceForShowing();
     W.setVisible(true);
+    FImpl->NativeWindowMade();
     if (ActiveControl() == nullptr && W.focusWidget() == nullptr)
         for (TWinControl* C : TabOrderList())
             if (C->CanFocus()) {
@@ -655,6 +677,7 @@ void TForm::BringToFront()
     if (W.isMinimized())
         W.setWindowState(W.windowState() & ~Qt::WindowMinimized);
     W.show();
+    FImpl->NativeWindowMade();
     W.raise();
     W.activateWindow();
 }
@@ -664,6 +687,7 @@ void TForm::Minimize()
     QWidget& W = *FImpl->Widget;
     W.setWindowState(W.windowState() | Qt::WindowMinimized);
     W.show();
+    FImpl->NativeWindowMade();
 }
 
 bool TForm::Minimized() const
@@ -816,6 +840,11 @@ QWidget* TForm::Widget() const
 
 TWindowHandle TForm::Handle() const
 {
+    // The native window of the window object: the widget's own number is not
+    // renewed when the toolkit makes the native window anew.
+    FImpl->Widget->winId();
+    if (const QWindow* W = FImpl->Widget->windowHandle())
+        return static_cast<TWindowHandle>(W->winId());
     return static_cast<TWindowHandle>(FImpl->Widget->winId());
 }
 

@@ -263,6 +263,10 @@ public:
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
+    // The window's number changed: the window system's window was made
+    // anew (the toolkit does that as it shows a window whose kind of frame
+    // or keeping on top changed). Other programs find it by the new number.
+    TNotifyEvent OnHandleChange;
     TNotifyEvent OnShow;
     TNotifyEvent OnClose;
     TKeyEvent OnKeyDown;

@@ -18,9 +18,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -47,33 +49,60 @@ QString WhiteProgram()
     return QStringLiteral(QUILLORY_PROGRAM_WHITE);
 }
 
-// The program entry with the black window, in this test program, whose
-// window hides when told "hide" on standard input and closes when the input
-// says "quit" or ends: a panel in the tray, without needing the tray.
+// Carries out one line of the child's standard input on its window: "hide",
+// "show" (the tray menu's restore), "ontop 1" or "ontop 0" (as the options
+// dialog's OK sets it), "setup" (the setup button) and "quit".
+void Obey(TfmMainBlack& W, const std::string& Line)
+{
+    if (Line == "hide")
+        W.Hide();
+    else if (Line == "show")
+        W.pmRestoreClick(&W);
+    else if (Line.rfind("ontop ", 0) == 0)
+        W.SetAlwaysOnTop(Line == "ontop 1");
+    else if (Line == "setup")
+        // From the loop, as a press on the button comes: the dialog runs a
+        // loop of its own while the input goes on being read.
+        QTimer::singleShot(0, W.Widget(), [&W] { W.acSetupExecute(&W); });
+    else if (Line == "quit")
+        W.Close();
+}
+
+// The program entry with the black window, in this test program, which obeys
+// the lines of its standard input (Obey) and closes when the input ends: a
+// panel in the tray, without needing the tray.
 TEST(EntryChild, DISABLED_RunsTheBlackProgram)
 {
     if (std::getenv(ChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of the instance guard tests";
     std::unique_ptr<QSocketNotifier> Input;
+    std::string Pending;
     char Arg0[] = "QuilloryBlack";
     char* Argv[] = {Arg0, nullptr};
     const int Result = ProgramEntry(
-        1, Argv, TProgram{BlackClass, BlackCaption, [&Input] {
-                              auto W = TfmMainBlack::New();
-                              TfmMainBlack* Raw = W.get();
-                              Input = std::make_unique<QSocketNotifier>(STDIN_FILENO,
-                                                                        QSocketNotifier::Read);
-                              QObject::connect(Input.get(), &QSocketNotifier::activated, [Raw] {
-                                  char Buf[64];
-                                  const ssize_t N = ::read(STDIN_FILENO, Buf, sizeof Buf);
-                                  const std::string Said(Buf, N > 0 ? N : 0);
-                                  if (N > 0 && Said.find("hide") != std::string::npos)
-                                      Raw->Hide();
-                                  else
-                                      Raw->Close();
-                              });
-                              return W;
-                          }});
+        1, Argv,
+        TProgram{BlackClass, BlackCaption, [&Input, &Pending] {
+                     auto W = TfmMainBlack::New();
+                     TfmMainBlack* Raw = W.get();
+                     Input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+                     QObject::connect(
+                         Input.get(), &QSocketNotifier::activated, [Raw, &Input, &Pending] {
+                             char Buf[256];
+                             const ssize_t N = ::read(STDIN_FILENO, Buf, sizeof Buf);
+                             if (N <= 0) {
+                                 Input->setEnabled(false);
+                                 Raw->Close();
+                                 return;
+                             }
+                             Pending.append(Buf, static_cast<size_t>(N));
+                             for (size_t End; (End = Pending.find('\n')) != std::string::npos;) {
+                                 const std::string Line = Pending.substr(0, End);
+                                 Pending.erase(0, End + 1);
+                                 Obey(*Raw, Line);
+                             }
+                         });
+                     return W;
+                 }});
     Input.reset();
     EXPECT_EQ(Result, 0);
 }
@@ -216,7 +245,11 @@ TEST_F(InstanceGuard, ASecondStartEndsAtOnceAndTheFirstRunsOn)
 {
     QProcess& First = Start(BlackProgram());
     const QStringList W = WaitForWindows(BlackClass, 1);
-    ASSERT_EQ(W.size(), 1) << First.readAllStandardError().toStdString();
+    ASSERT_EQ(W.size(), 1) << X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString()
+                           << X.Run("xdotool", {"search", "--name", "Quillory"}).toStdString()
+                           << X.Run("xprop", {"-id", "4194320"}).toStdString()
+                           << (First.waitForReadyRead(1000),
+                               First.readAllStandardError().toStdString());
 
     QProcess& Second = Start(BlackProgram());
     ExpectEndsAtOnce(Second);
@@ -229,7 +262,11 @@ TEST_F(InstanceGuard, ASecondStartShowsTheFirstOnesHiddenWindow)
 {
     QProcess& First = StartChild();
     const QStringList W = WaitForWindows(BlackClass, 1);
-    ASSERT_EQ(W.size(), 1) << First.readAllStandardError().toStdString();
+    ASSERT_EQ(W.size(), 1) << X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString()
+                           << X.Run("xdotool", {"search", "--name", "Quillory"}).toStdString()
+                           << X.Run("xprop", {"-id", "4194320"}).toStdString()
+                           << (First.waitForReadyRead(1000),
+                               First.readAllStandardError().toStdString());
     ASSERT_TRUE(WaitForMapState(W[0], "IsViewable"));
     First.write("hide\n");
     ASSERT_TRUE(First.waitForBytesWritten(5000));
@@ -355,3 +392,84 @@ TEST_F(InstanceGuard, ARecordThatCannotBeOpenedEndsTheStartWithItsReasonAndAFail
 }
 
 } // namespace
+
+// The same programs under a window manager, as on a user's desktop: the
+// manager frames, places and stacks the windows, and moves them when asked.
+class OnADesktop : public InstanceGuard
+{
+protected:
+    void SetUp() override
+    {
+        InstanceGuard::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!X.StartWindowManager())
+            GTEST_SKIP() << X.Error();
+    }
+
+    static void Say(QProcess& P, const char* Line)
+    {
+        P.write(QByteArray(Line) + '\n');
+        ASSERT_TRUE(P.waitForBytesWritten(5000));
+    }
+
+    // The one window of the class, once it is on the screen; a window that
+    // is shown again may be a new one.
+    QString ShownWindow(const QString& Class) const
+    {
+        QDeadlineTimer Deadline(20000);
+        do {
+            const QStringList W = Windows(Class);
+            if (W.size() == 1 && MapState(W[0]) == "IsViewable")
+                return W[0];
+            QThread::msleep(50);
+        } while (!Deadline.hasExpired());
+        return {};
+    }
+
+    // The top-left corner of the window's client area on the screen.
+    QPoint Position(const QString& Window) const
+    {
+        return WindowInfo(X, Window).Geometry.topLeft();
+    }
+
+    // The managed windows from the bottom of the stack to its top, as the
+    // decimal numbers that xdotool gives.
+    QStringList Stacking() const
+    {
+        const QString Out = X.Run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+        QStringList Result;
+        const QRegularExpression Id("0x[0-9a-fA-F]+");
+        for (auto It = Id.globalMatch(Out); It.hasNext();)
+            Result << QString::number(It.next().captured(0).toULongLong(nullptr, 16));
+        return Result;
+    }
+
+    bool Above(const QString& Upper, const QString& Lower) const
+    {
+        const QStringList S = Stacking();
+        return S.indexOf(Upper) > S.indexOf(Lower) && S.indexOf(Lower) >= 0;
+    }
+};
+
+TEST_F(OnADesktop, AfterAlwaysOnTopChangedASecondStartStillFindsTheHiddenWindow)
+{
+    QProcess& First = StartChild();
+    ASSERT_FALSE(ShownWindow(BlackClass).isEmpty()) << First.readAllStandardError().toStdString();
+    // As the options dialog's OK sets it, and the panel hidden to the tray
+    // and shown from there.
+    Say(First, "ontop 1");
+    Say(First, "hide");
+    ASSERT_TRUE(WaitForMapState(WaitForWindows(BlackClass, 1).value(0), "IsUnMapped"));
+    Say(First, "show");
+    const QString W = ShownWindow(BlackClass);
+    ASSERT_FALSE(W.isEmpty()) << "no window of the class after a hide and show";
+    EXPECT_NE(Property(W, "WM_CLASS").indexOf(", \"TfmMainBlack\""), -1)
+        << Property(W, "WM_CLASS").toStdString();
+
+    Say(First, "ontop 0");
+    Say(First, "hide");
+    ASSERT_TRUE(WaitForMapState(W, "IsUnMapped"));
+    ExpectEndsAtOnce(StartChild());
+    EXPECT_FALSE(ShownWindow(BlackClass).isEmpty()) << "a second start did not show the window";
+}

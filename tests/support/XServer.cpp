@@ -66,8 +66,38 @@ bool TXServer::StartTray()
     return FTray.waitForStarted(5000);
 }
 
+bool TXServer::StartWindowManager()
+{
+    const QString Openbox = QStandardPaths::findExecutable("openbox");
+    if (Openbox.isEmpty()) {
+        FError = "no openbox; scripts/setup installs it";
+        return false;
+    }
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert("DISPLAY", FDisplay);
+    // Not the session's: no session manager to register with.
+    Env.remove("SESSION_MANAGER");
+    FWindowManager.setProcessEnvironment(Env);
+    FWindowManager.start(Openbox, {"--sm-disable"});
+    if (!FWindowManager.waitForStarted(5000)) {
+        FError = "openbox did not start";
+        return false;
+    }
+    // A window manager announces itself on the root window once it runs.
+    QDeadlineTimer Deadline(20000);
+    while (!Deadline.hasExpired() && FWindowManager.state() != QProcess::NotRunning) {
+        if (Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"))
+            return true;
+        FWindowManager.waitForFinished(100);
+    }
+    FError =
+        "openbox did not take the screen: " + FWindowManager.readAllStandardError().toStdString();
+    return false;
+}
+
 void TXServer::Stop()
 {
+    EndProcess(FWindowManager);
     EndProcess(FTray);
     EndProcess(FXvfb);
 }

@@ -48,6 +48,11 @@ public:
     // Starts a tray host on the display (trayer), so that programs get a
     // notification area; false when trayer is missing.
     bool StartTray();
+    // Starts a window manager on the display (openbox) and waits until it
+    // has taken the screen, so that windows are framed, placed and stacked
+    // as on a desktop; false with the reason in Error() when openbox is
+    // missing or did not take the screen in time.
+    bool StartWindowManager();
 
     // The reason to skip a test when a tool it needs is missing; empty when
     // Xvfb and the X utilities the tests use (xdotool, xprop, xwininfo) are
@@ -57,6 +62,7 @@ public:
 private:
     QProcess FXvfb;
     QProcess FTray;
+    QProcess FWindowManager;
     QString FDisplay;
     std::string FError;
 };
