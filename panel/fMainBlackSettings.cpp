@@ -5,6 +5,7 @@
 
 #include "platform/core/Registry.h"
 #include "platform/core/SysUtils.h"
+#include "platform/widgets/Desktop.h"
 
 #include <iostream>
 #include <string>
@@ -97,9 +98,15 @@ void TfmMainBlack::LoadSettings()
                 [&] { SetEthernetAdapterID(Reg.ReadString("EthernetAdapterID")); });
     ReadSetting(Reg, "AlwaysOnTop", [&] { SetAlwaysOnTop(Reg.ReadBool("AlwaysOnTop")); });
     ReadSetting(Reg, "LCDColor", [&] { SetLCDColor(Reg.ReadInteger("LCDColor")); });
-    // Applied as stored; a position from a larger screen is not moved back.
-    ReadSetting(Reg, "Left", [&] { SetLeft(Reg.ReadInteger("Left")); });
-    ReadSetting(Reg, "Top", [&] { SetTop(Reg.ReadInteger("Top")); });
+    // A stored position is kept to the pixel while the window's top row,
+    // where its setup and hide buttons are, stays on some screen; one saved
+    // on a screen that is gone or larger would bring the window up out of
+    // reach, and the window keeps its first placement instead.
+    int NewLeft = Left(), NewTop = Top();
+    const bool HasLeft = ReadSetting(Reg, "Left", [&] { NewLeft = Reg.ReadInteger("Left"); });
+    const bool HasTop = ReadSetting(Reg, "Top", [&] { NewTop = Reg.ReadInteger("Top"); });
+    if ((HasLeft || HasTop) && RectOnScreen(Bounds(NewLeft, NewTop, Width(), 1)))
+        SetBounds(NewLeft, NewTop, Width(), Height());
 }
 
 void TfmMainBlack::SaveSettings()

@@ -28,6 +28,15 @@ bool GetCursorPos(TPoint& Point)
     return true;
 }
 
+bool RectOnScreen(const TRect& R)
+{
+    const QRect Asked(R.Left, R.Top, R.Width(), R.Height());
+    for (const QScreen* S : QGuiApplication::screens())
+        if (S->availableGeometry().intersects(Asked))
+            return true;
+    return false;
+}
+
 int GetSystemMetrics(int Index)
 {
     switch (Index) {

@@ -21,6 +21,10 @@ inline constexpr int SM_CYSMICON = 50;
 // 0 for a metric not known here.
 int GetSystemMetrics(int Index);
 
+// Whether R meets the area that some screen leaves to windows (its
+// available area, without the desktop's panels).
+bool RectOnScreen(const TRect& R);
+
 class TForm;
 
 // Makes the window the one the user works with, when it is shown.

@@ -97,6 +97,9 @@ struct TForm::TImpl
     QEventLoop* ModalLoop = nullptr;
     // The native window last told of.
     TWindowHandle Native = 0;
+    // While the form shows modally over a window that keeps on top, it
+    // keeps on top too, or it would open beneath that window.
+    bool OnTopWhileModal = false;
 };
 
 class TForm::TImpl::TWidget : public QWidget
@@ -289,7 +292,7 @@ Qt::WindowFlags TForm::TImpl::Flags() const
     if (Form.FBorderStyle == bsDialog)
         F = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
             Qt::WindowCloseButtonHint;
-    if (Form.FStayOnTop)
+    if (Form.FStayOnTop || OnTopWhileModal)
         F |= Qt::WindowStaysOnTopHint;
     return F;
 }
@@ -317,6 +320,15 @@ namespace {
 // first form made while no other is alive.
 TForm* TheMainForm = nullptr;
 int LiveForms = 0;
+// The form that shows modally now; null when none does.
+TForm* TheModalForm = nullptr;
+
+TForm* MainFormNow()
+{
+    return Application() != nullptr && Application()->MainForm() != nullptr
+               ? Application()->MainForm()
+               : TheMainForm;
+}
 
 TModalAnswer& NextModalAnswer()
 {
@@ -358,6 +370,8 @@ TForm::~TForm()
     --LiveForms;
     if (TheMainForm == this)
         TheMainForm = nullptr;
+    if (TheModalForm == this)
+        TheModalForm = nullptr;
     // Windowed controls go highest first, so that every one goes before the
     // parent it was made in; then the windowless ones, while the window
     // they refer to still exists.
@@ -468,6 +482,20 @@ TModalResult TForm::ShowModal()
     FModalResult = mrNone;
     FImpl->Modal = true;
     W.setWindowModality(Qt::ApplicationModal);
+    // The dialog belongs to the main window (the window manager keeps it
+    // above that window, not above the toolkit's hidden group leader), and
+    // keeps on top while that window does.
+    TForm* Owner = MainFormNow();
+    if (Owner == this)
+        Owner = nullptr;
+    FImpl->OnTopWhileModal = Owner != nullptr && Owner->FStayOnTop;
+    FImpl->ApplyFlags();
+    W.winId();
+    if (Owner != nullptr) {
+        Owner->Widget()->winId();
+        W.windowHandle()->setTransientParent(Owner->Widget()->windowHandle());
+    }
+    TForm* const OuterModal = std::exchange(TheModalForm, this);
     SetVisible(true);
     W.activateWindow();
     if (TModalAnswer Answer = std::exchange(NextModalAnswer(), nullptr)) {
@@ -487,6 +515,10 @@ TModalResult TForm::ShowModal()
     }
     W.hide();
     W.setWindowModality(Qt::NonModal);
+    TheModalForm = OuterModal;
+    W.windowHandle()->setTransientParent(nullptr);
+    FImpl->OnTopWhileModal = false;
+    FImpl->ApplyFlags();
     FImpl->Modal = false;
     return FModalResult;
 }
@@ -514,25 +546,38 @@ void TForm::SetFont(const TFont& Value)
 void TForm::PlaceForShowing()
 {
     QWidget& W = *FImpl->Widget;
-    if (FBorderStyle == bsDialog)
+    // The window manager is told that only a sizeable frame may be resized
+    // (or maximised).
+    if (FBorderStyle != bsSizeable)
         W.setFixedSize(W.size());
     if (FPosition != poScreenCenter && FPosition != poMainFormCenter)
         return;
     // The form's client area is centred on that of the main form, or on the
     // screen; the window system adds the frame around it.
     QRect Area;
-    TForm* Main = Application() != nullptr && Application()->MainForm() != nullptr
-                      ? Application()->MainForm()
-                      : TheMainForm;
+    TForm* Main = MainFormNow();
     if (FPosition == poMainFormCenter && Main != nullptr && Main != this)
         Area = Main->FImpl->Widget->geometry();
     else if (const QScreen* S = W.screen())
         Area = S->availableGeometry();
     if (Area.isEmpty())
         return;
-    W.setGeometry(QRect(QPoint(Area.x() + (Area.width() - W.width()) / 2,
-                               Area.y() + (Area.height() - W.height()) / 2),
-                        W.size()));
+    QRect Placed(QPoint(Area.x() + (Area.width() - W.width()) / 2,
+                        Area.y() + (Area.height() - W.height()) / 2),
+                 W.size());
+    // Centred on a window near the screen's edge, it would be cut: it is
+    // moved inside the screen that holds its centre, its top-left corner
+    // first when it is larger than the screen.
+    if (const QScreen* S = QGuiApplication::screenAt(Placed.center()) != nullptr
+                               ? QGuiApplication::screenAt(Placed.center())
+                               : W.screen()) {
+        const QRect Screen = S->availableGeometry();
+        Placed.moveLeft(
+            std::max(Screen.left(), std::min(Placed.left(), Screen.right() + 1 - Placed.width())));
+        Placed.moveTop(
+            std::max(Screen.top(), std::min(Placed.top(), Screen.bottom() + 1 - Placed.height())));
+    }
+    W.setGeometry(Placed);
 }
 
 void TForm::ControlDestroying(TControl* Control)
@@ -620,7 +665,11 @@ void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     if (ALeft != W.x() || ATop != W.y())
         W.move(ALeft, ATop);
     if (AWidth != W.width() || AHeight != W.height()) {
-        W.resize(std::max(0, AWidth), std::max(0, AHeight));
+        const QSize Size(std::max(0, AWidth), std::max(0, AHeight));
+        if (W.minimumSize() == W.maximumSize())
+            W.setFixedSize(Size);
+        else
+            W.resize(Size);
         FImpl->EnsureSurface();
         RealignControls();
     }
@@ -644,6 +693,17 @@ bool TForm::Visible() const
 void TForm::SetVisible(bool Value)
 {
     QWidget& W = *FImpl->Widget;
+    if (!Value && W.isVisible()) {
+        // Where the window is now, also when the window manager chose the
+        // place or the user dragged it there: shown again, it comes back
+        // here rather than being placed anew.
+        QWindow* Native = W.windowHandle();
+        const QPoint At = Native != nullptr ? Native->framePosition() : W.pos();
+        W.setVisible(false);
+        if (Native != nullptr)
+            Native->setFramePosition(At);
+        return;
+    }
     if (!Value || W.isVisible()) {
         W.setVisible(Value);
         return;
@@ -680,6 +740,9 @@ void TForm::BringToFront()
     FImpl->NativeWindowMade();
     W.raise();
     W.activateWindow();
+    // Never over its own modal dialog: that comes forward with it.
+    if (TheModalForm != nullptr && TheModalForm != this && MainFormNow() == this)
+        TheModalForm->BringToFront();
 }
 
 void TForm::Minimize()

@@ -473,3 +473,151 @@ TEST_F(OnADesktop, AfterAlwaysOnTopChangedASecondStartStillFindsTheHiddenWindow)
     ExpectEndsAtOnce(StartChild());
     EXPECT_FALSE(ShownWindow(BlackClass).isEmpty()) << "a second start did not show the window";
 }
+
+TEST_F(OnADesktop, TheOptionsDialogStaysAboveItsWindowAlsoOnASecondStart)
+{
+    for (const char* OnTop : {"00000001", "00000000"}) {
+        SCOPED_TRACE(std::string("AlwaysOnTop ") + OnTop);
+        Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n" +
+                       "\"AlwaysOnTop\"=dword:" + OnTop + "\r\n");
+        QProcess& First = StartChild();
+        const QString Main = ShownWindow(BlackClass);
+        ASSERT_FALSE(Main.isEmpty())
+            << X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString()
+            << X.Run("xdotool", {"search", "--name", "Quillory"}).toStdString()
+            << X.Run("xprop", {"-id", "4194320"}).toStdString()
+            << (First.waitForReadyRead(1000), First.readAllStandardError().toStdString());
+        Say(First, "setup");
+        const QString Dialog = ShownWindow("TfmOptions");
+        ASSERT_FALSE(Dialog.isEmpty());
+        EXPECT_NE(Property(Dialog, "WM_TRANSIENT_FOR")
+                      .indexOf(QString("0x%1").arg(Main.toULongLong(), 0, 16)),
+                  -1)
+            << Property(Dialog, "WM_TRANSIENT_FOR").toStdString();
+        EXPECT_TRUE(Above(Dialog, Main)) << Stacking().join(' ').toStdString();
+
+        // A second start brings the panel forward, its dialog with it.
+        ExpectEndsAtOnce(StartChild());
+        QThread::msleep(500);
+        EXPECT_TRUE(Above(Dialog, Main)) << Stacking().join(' ').toStdString();
+        First.kill();
+        First.waitForFinished(5000);
+    }
+}
+
+TEST_F(OnADesktop, ADraggedWindowIsShownAgainWhereItWasAndSavedThere)
+{
+    // No stored position: the window manager places the window first.
+    QProcess& First = StartChild();
+    const QString W = ShownWindow(BlackClass);
+    ASSERT_FALSE(W.isEmpty()) << X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString()
+                              << X.Run("xdotool", {"search", "--name", "Quillory"}).toStdString()
+                              << X.Run("xprop", {"-id", "4194320"}).toStdString()
+                              << (First.waitForReadyRead(1000),
+                                  First.readAllStandardError().toStdString());
+    const QPoint Placed = Position(W);
+
+    // A press on the skin's display area, and a move with the button held.
+    X.Run("xdotool", {"mousemove", "--window",
+                      W,           "300",
+                      "200",       "mousedown",
+                      "1",         "sleep",
+                      "0.3",       "mousemove_relative",
+                      "--",        "40",
+                      "30",        "sleep",
+                      "0.3",       "mousemove_relative",
+                      "--",        "40",
+                      "30",        "sleep",
+                      "0.3",       "mouseup",
+                      "1",         "sleep",
+                      "0.3"});
+    const QPoint Dragged = Position(W);
+    ASSERT_NE(Dragged, Placed) << "the drag did not move the window";
+
+    Say(First, "hide");
+    ASSERT_TRUE(WaitForMapState(W, "IsUnMapped"));
+    Say(First, "show");
+    ASSERT_TRUE(WaitForMapState(W, "IsViewable"));
+    QThread::msleep(300);
+    EXPECT_EQ(Position(W), Dragged);
+
+    Say(First, "quit");
+    ASSERT_TRUE(First.waitForFinished(20000));
+    const std::string Saved = Registry.Read();
+    char Expected[64];
+    std::snprintf(Expected, sizeof Expected, "\"Left\"=dword:%08x\r\n\"Top\"=dword:%08x",
+                  static_cast<unsigned>(Dragged.x()), static_cast<unsigned>(Dragged.y()));
+    EXPECT_NE(Saved.find(Expected), std::string::npos) << Saved;
+}
+
+TEST_F(OnADesktop, AStoredPositionOffEveryScreenGivesWayToTheFirstPlacement)
+{
+    struct TCase
+    {
+        int Left, Top;
+        bool Kept;
+    };
+    // The screen is 1024 × 768; the window 638 × 469.
+    const TCase Cases[] = {
+        {756, -187, false}, // its top row above the screen
+        {2000, 100, false}, // on a second monitor that is gone
+        {-700, 100, false}, // wholly left of the screen
+        {100, 50, true},    // on the screen: to the pixel
+        {700, 400, true},   // partly off, but its top row on the screen
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Left) + ", " + std::to_string(C.Top));
+        char Position[96];
+        std::snprintf(Position, sizeof Position, "\"Left\"=dword:%08x\r\n\"Top\"=dword:%08x\r\n",
+                      static_cast<unsigned>(C.Left), static_cast<unsigned>(C.Top));
+        Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n" + Position);
+        QProcess& P = Start(BlackProgram());
+        const QString W = ShownWindow(BlackClass);
+        ASSERT_FALSE(W.isEmpty()) << P.readAllStandardError().toStdString();
+        QThread::msleep(300);
+        const QPoint At = this->Position(W);
+        if (C.Kept) {
+            EXPECT_EQ(At, QPoint(C.Left, C.Top));
+        } else {
+            EXPECT_GE(At.x(), 0);
+            EXPECT_GE(At.y(), 0);
+            EXPECT_LE(At.x() + 638, 1024);
+            EXPECT_LE(At.y() + 469, 768);
+        }
+        P.kill();
+        P.waitForFinished(5000);
+    }
+}
+
+TEST_F(OnADesktop, TheWindowAndTheDialogTellTheirSizeIsFixed)
+{
+    Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n");
+    QProcess& First = StartChild();
+    const QString Main = ShownWindow(BlackClass);
+    ASSERT_FALSE(Main.isEmpty()) << First.readAllStandardError().toStdString();
+    Say(First, "setup");
+    const QString Dialog = ShownWindow("TfmOptions");
+    ASSERT_FALSE(Dialog.isEmpty());
+    QThread::msleep(300);
+
+    for (const QString& W : {Main, Dialog}) {
+        SCOPED_TRACE(W == Main ? "the panel" : "the dialog");
+        const QString Hints = Property(W, "WM_NORMAL_HINTS");
+        const QRegularExpressionMatch Min =
+            QRegularExpression("minimum size: (\\d+ by \\d+)").match(Hints);
+        const QRegularExpressionMatch Max =
+            QRegularExpression("maximum size: (\\d+ by \\d+)").match(Hints);
+        ASSERT_TRUE(Min.hasMatch() && Max.hasMatch()) << Hints.toStdString();
+        EXPECT_EQ(Min.captured(1), Max.captured(1));
+        // What the window manager makes of it.
+        const QString Allowed = Property(W, "_NET_WM_ALLOWED_ACTIONS");
+        for (const char* Action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"})
+            EXPECT_EQ(Allowed.indexOf(Action), -1) << Allowed.toStdString();
+    }
+    // The dialog's frame offers neither minimising nor maximising: the
+    // functions word of its frame hints has neither bit (0x08, 0x10).
+    const QRegularExpressionMatch Motif = QRegularExpression("= 0x[0-9a-f]+, (0x[0-9a-f]+)")
+                                              .match(Property(Dialog, "_MOTIF_WM_HINTS"));
+    ASSERT_TRUE(Motif.hasMatch()) << Property(Dialog, "_MOTIF_WM_HINTS").toStdString();
+    EXPECT_EQ(Motif.captured(1).toUInt(nullptr, 16) & 0x18u, 0u);
+}

@@ -546,6 +546,52 @@ TEST(FormTest, GeometryCaptionAndVisibility)
     EXPECT_EQ(Closes, 2);
 }
 
+TEST(FormTest, ADialogCentredOnAWindowNearTheEdgeStaysInsideTheScreen)
+{
+    const QRect Screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct TCase
+    {
+        const char* Name;
+        int Left, Top;
+    };
+    const TCase Cases[] = {
+        {"the compact window at the top-left corner", Screen.left(), Screen.top()},
+        {"a window at the bottom-right corner", Screen.right() - 100, Screen.bottom() - 100},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TForm Main;
+        Main.SetBorderStyle(bsNone);
+        Main.SetBounds(C.Left, C.Top, 356, 334);
+        Main.Show();
+        TForm Dialog;
+        Dialog.SetBorderStyle(bsDialog);
+        Dialog.SetPosition(poMainFormCenter);
+        Dialog.SetBounds(0, 0, 434, 364);
+        Dialog.Show();
+        EXPECT_GE(Dialog.Left(), Screen.left());
+        EXPECT_GE(Dialog.Top(), Screen.top());
+        EXPECT_LE(Dialog.Left() + Dialog.Width(), Screen.right() + 1);
+        EXPECT_LE(Dialog.Top() + Dialog.Height(), Screen.bottom() + 1);
+    }
+}
+
+TEST(FormTest, AFixedFrameTellsItsSizeAndStillTakesANewOne)
+{
+    for (const TFormBorderStyle Style : {bsNone, bsDialog}) {
+        SCOPED_TRACE(Style == bsNone ? "bsNone" : "bsDialog");
+        TForm Form;
+        Form.SetBorderStyle(Style);
+        Form.SetBounds(10, 10, 300, 200);
+        Form.Show();
+        EXPECT_EQ(Form.Widget()->minimumSize(), QSize(300, 200));
+        EXPECT_EQ(Form.Widget()->maximumSize(), QSize(300, 200));
+        Form.SetBounds(10, 10, 320, 210);
+        EXPECT_EQ(Form.Width(), 320);
+        EXPECT_EQ(Form.Widget()->maximumSize(), QSize(320, 210));
+    }
+}
+
 TEST(FormTest, LoadingHoldsBackResizeUntilTheEnd)
 {
     class TSized : public TGraphicControl
