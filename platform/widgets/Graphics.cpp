@@ -71,9 +71,10 @@ TRect Intersect(const TRect& A, const TRect& B)
                 std::min(A.Bottom, B.Bottom));
 }
 
-// A text cell of the font's |Height| pixels is filled by the font's ascent
-// and descent together, so the glyphs are somewhat smaller than a font whose
-// em is that height; the cell, not the em, is what layouts are measured in.
+// A negative height is the font's em, its characters' height, in pixels (a
+// size gives it so); a positive one is the height of the whole cell, ascent
+// and descent together. The cell is what a text occupies and what TextHeight
+// measures.
 struct TCellFont
 {
     QFont Font;
@@ -84,11 +85,12 @@ struct TCellFont
 // The faces that the windows and the display name are not part of a Linux
 // desktop; each is served by a free face in its place. Arial by Liberation
 // Sans, which has its metrics, so that texts laid out against the pictures
-// keep their widths; Tahoma, the tray icon's small figures, by DejaVu Sans
-// Condensed, the nearest in width, so that a temperature with its degree
-// sign still fits a 16-pixel icon. Names are matched without regard to case,
-// as the desktop the names come from does; any other name goes to the font
-// system as it stands.
+// keep their widths; Tahoma, the tray icon's small figures, by Liberation
+// Sans Narrow, whose figures at the tray's em are as narrow as Tahoma's
+// own, so that a temperature with its degree sign still fits a 16-pixel
+// icon (the condensed DejaVu face is two pixels too wide there). Names are matched without regard
+// to case, as the desktop the names come from does; any other name goes to the font system as it
+// stands.
 struct TFaceSubstitute
 {
     const char* Name;
@@ -96,7 +98,7 @@ struct TFaceSubstitute
 };
 constexpr TFaceSubstitute FaceSubstitutes[] = {
     {"Arial", "Liberation Sans"},
-    {"Tahoma", "DejaVu Sans Condensed"},
+    {"Tahoma", "Liberation Sans Narrow"},
 };
 
 QString ResolveFamily(const std::string& Name)
@@ -111,7 +113,6 @@ QString ResolveFamily(const std::string& Name)
 TCellFont MakeCellFont(const TFont& F, const QImage& Device)
 {
     TCellFont Result;
-    Result.CellHeight = std::abs(F.Height());
     QFont Q(ResolveFamily(F.Name()));
     Q.setBold((F.Style() & fsBold) != 0);
     Q.setItalic((F.Style() & fsItalic) != 0);
@@ -121,12 +122,16 @@ TCellFont MakeCellFont(const TFont& F, const QImage& Device)
     QFont Reference = Q;
     Reference.setPixelSize(1000);
     const QFontMetricsF RM(Reference);
+    // Ascent and descent of an em of 1000 pixels.
     const double Line = RM.ascent() + RM.descent();
-    const double Em = Line > 0 ? Result.CellHeight * 1000.0 / Line : Result.CellHeight;
+    const double Em =
+        F.Height() < 0 || Line <= 0 ? std::abs(F.Height()) : F.Height() * 1000.0 / Line;
     Q.setPointSizeF(std::max(Em, 0.5) * 72.0 / DpiOf(Device));
     Result.Font = Q;
-    Result.Baseline =
-        Line > 0 ? static_cast<int>(std::lround(Result.CellHeight * RM.ascent() / Line)) : 0;
+    Result.CellHeight = F.Height() < 0 && Line > 0
+                            ? static_cast<int>(std::lround(Em * Line / 1000.0))
+                            : std::abs(F.Height());
+    Result.Baseline = Line > 0 ? static_cast<int>(std::lround(Em * RM.ascent() / 1000.0)) : 0;
     return Result;
 }
 
@@ -248,7 +253,8 @@ int TCanvas::TextWidth(const std::string& Text) const
 
 int TCanvas::TextHeight(const std::string&) const
 {
-    return std::abs(Font.Height());
+    const QImage Probe = FTarget.isNull() ? QImage(1, 1, QImage::Format_RGB32) : QImage();
+    return MakeCellFont(Font, FTarget.isNull() ? Probe : FTarget).CellHeight;
 }
 
 void TCanvas::TextOut(int X, int Y, const std::string& Text)

@@ -85,10 +85,11 @@ enum TFontStyle : uint8_t
 using TFontStyles = uint8_t;
 
 // A font is kept by its height in pixels, as the screen sees it; its size in
-// points follows from the font's own pixels per inch. A negative height is
-// the usual way to give it (from a size); either sign means a text cell of
-// |Height| pixels, so a font of S points at 96 pixels per inch has a cell
-// round(S * 96 / 72) pixels high.
+// points follows from the font's own pixels per inch. A negative height, the
+// usual way to give it (from a size), is the em, the characters' height: a
+// font of S points at 96 pixels per inch has an em of round(S * 96 / 72)
+// pixels. A positive height is that of the whole text cell, ascent and
+// descent together.
 class TFont
 {
 public:
@@ -155,11 +156,10 @@ enum TCopyMode : uint8_t
 // - a line from P to Q covers P up to Q but not Q itself, never antialiased;
 //   a pen wider than one pixel draws with round ends, P and Q included;
 // - a text written at (X, Y) has the top-left corner of its cell there; the
-//   cell is TextHeight high (the font's |Height|) and TextWidth wide. The face
-//   is scaled so that its ascent and descent together fill the cell, and the
-//   glyphs stand on the baseline at the ascent (for Arial, served by
-//   Liberation Sans, the em is 0.895 of the cell: a 20-pixel cell has a
-//   17.9-pixel em and its baseline at row 16); the faces a Linux desktop
+//   cell is TextHeight high (the face's ascent and descent together at the
+//   font's em) and TextWidth wide, and the glyphs stand on the baseline at
+//   the ascent (for Arial, served by Liberation Sans, a 20-pixel em has a
+//   22-pixel cell with its baseline at row 18); the faces a Linux desktop
 //   lacks (Arial, Tahoma) are served by free ones, decided in one place of
 //   the canvas's font resolution;
 // - an ellipse fills its bounding box without its right column and bottom

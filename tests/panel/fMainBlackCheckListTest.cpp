@@ -203,7 +203,8 @@ TEST_F(CheckList, RowsStandInTheirPlaceAndTheTextKeepsItsPixelHeightAt120PixelsP
         W->DrawStatus(false);
         EXPECT_EQ(W->Canvas().Font.Name(), "Arial");
         EXPECT_EQ(W->Canvas().Font.Size(), Ppi == 96 ? 15 : 12);
-        EXPECT_EQ(W->Canvas().TextHeight("X"), 20);
+        // An em of 20 pixels, in a cell of 22.
+        EXPECT_EQ(W->Canvas().TextHeight("X"), 22);
         const auto Pixel = [this](int X, int Y) { return SurfacePixel(X, Y); };
         for (int I = 1; I <= 7; ++I) {
             SCOPED_TRACE("row " + std::to_string(I));
@@ -213,9 +214,10 @@ TEST_F(CheckList, RowsStandInTheirPlaceAndTheTextKeepsItsPixelHeightAt120PixelsP
                       clInvalid);
             EXPECT_EQ(ListColourIn(Pixel, Rect(112, 70 + 25 * I, 120, 70 + 25 * I + 20)),
                       clInvalid);
-            // The text is in its cell, nothing above or below it.
+            // The text is in its cell, and the row above (its descenders
+            // included) ends clear of it.
             EXPECT_EQ(ListColourIn(Pixel, TextOf(I)), clGray);
-            EXPECT_EQ(ListColourIn(Pixel, Rect(120, 70 + 25 * I - 4, 250, 70 + 25 * I)), clInvalid);
+            EXPECT_EQ(ListColourIn(Pixel, Rect(120, 70 + 25 * I - 2, 250, 70 + 25 * I)), clInvalid);
         }
     }
 }

@@ -82,12 +82,12 @@ void TextEndingAt(TBitmap& B, int X, int Y, const std::string& Text, int Size, T
 }
 
 // A tenths text as the display shows it: integer part and point in 22 bold
-// ending at X, the digit in DigitSize bold from X, 6 rows lower (cells of
-// 29 and 21 pixels, the digit's bottom 2 above the large one's).
+// ending at X, the digit in 16 bold from X, 7 rows lower (ems of 29 and 21
+// pixels, cells of 32 and 23, the digit's bottom 2 above the large one's).
 void TenthsAt(TBitmap& B, int X, int Y, const std::string& Integer, const std::string& Digit)
 {
     TextEndingAt(B, X, Y, Integer, 22, fsBold);
-    TextAt(B, X, Y + 6, Digit, 16, fsBold);
+    TextAt(B, X, Y + 7, Digit, 16, fsBold);
 }
 
 TBitmap Blank()
@@ -359,9 +359,9 @@ TEST_F(Painters, HumidityAndLightnessEndAtTheirEdgeWithThePercentSign)
     W->DrawTemperatures(Display.Canvas());
     TBitmap Expected = Blank();
     TextEndingAt(Expected, 241, 13, "55", 22, fsBold);
-    TextAt(Expected, 241, 19, "%", 16, 0);
+    TextAt(Expected, 241, 20, "%", 16, 0);
     TextEndingAt(Expected, 171, 73, "70", 22, fsBold);
-    TextAt(Expected, 171, 79, "%", 16, 0);
+    TextAt(Expected, 171, 80, "%", 16, 0);
     ExpectSameImage(Display, Expected);
 }
 
@@ -609,7 +609,8 @@ TEST_F(Painters, CountdownTextIsSharedWithItsSizeAndTop)
     DrawTenths(Display.Canvas(), -15, 100, 62, 15);
     TBitmap ExpectedTenths = Blank();
     TextEndingAt(ExpectedTenths, 100, 62, "-1.", 22, fsBold);
-    TextAt(ExpectedTenths, 100, 62 + 29 - 20 - 2, "5", 15, fsBold);
+    // Cells of 32 and 22 pixels.
+    TextAt(ExpectedTenths, 100, 62 + 32 - 22 - 2, "5", 15, fsBold);
     ExpectSameImage(Display, ExpectedTenths);
 }
 

@@ -5,6 +5,9 @@
 
 #include "platform/widgets/Graphics.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,10 +122,21 @@ int Height(int Size, bool Bold, const std::string& Text)
     return Measure(Size, Bold).TextHeight(Text);
 }
 
+// The painters write figures, signs and colons only, which stand on the
+// baseline: a text's area is its cell down to the baseline, the face's
+// ascent at the font's em, and the descent below stays empty.
+int Ascent(int Size, bool Bold)
+{
+    QFont Face("Liberation Sans");
+    Face.setBold(Bold);
+    Face.setPixelSize(-Measure(Size, Bold).Font.Height());
+    return static_cast<int>(std::lround(QFontMetricsF(Face).ascent()));
+}
+
 void AddText(std::vector<TArea>& Areas, const std::string& What, int Size, bool Bold, int Left,
              int Top, const std::string& Text)
 {
-    Areas.push_back({What, Bounds(Left, Top, Width(Size, Bold, Text), Height(Size, Bold, Text))});
+    Areas.push_back({What, Bounds(Left, Top, Width(Size, Bold, Text), Ascent(Size, Bold))});
 }
 
 // A temperature: its integer part and point ending at X, its tenths digit

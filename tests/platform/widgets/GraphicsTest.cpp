@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -132,13 +133,13 @@ TEST(CanvasTest, ClearPenAndLinesOutsideThePictureDrawNothing)
     EXPECT_EQ(CountInk(B, clWhite), 0);
 }
 
-TEST(FontTest, CellHeightIsThePointSizeAtTheFontsPixelsPerInch)
+TEST(FontTest, TheEmIsThePointSizeAtTheFontsPixelsPerInch)
 {
     struct Case
     {
         int Points;
         int PixelsPerInch;
-        int Cell;
+        int Em;
     } Cases[] = {
         {8, 96, 11},
         {12, 96, 16},
@@ -155,9 +156,50 @@ TEST(FontTest, CellHeightIsThePointSizeAtTheFontsPixelsPerInch)
         Cv.Font.SetName("Arial");
         Cv.Font.SetPixelsPerInch(C.PixelsPerInch);
         Cv.Font.SetSize(C.Points);
-        EXPECT_EQ(Cv.Font.Height(), -C.Cell);
+        EXPECT_EQ(Cv.Font.Height(), -C.Em);
         EXPECT_EQ(Cv.Font.Size(), C.Points);
-        EXPECT_EQ(Cv.TextHeight("22."), C.Cell);
+        // The cell holds the face's ascent and descent at that em.
+        QFont Face("Liberation Sans");
+        Face.setPixelSize(1000);
+        const QFontMetricsF M(Face);
+        EXPECT_EQ(Cv.TextHeight("22."), std::lround(C.Em * (M.ascent() + M.descent()) / 1000));
+    }
+}
+
+TEST(FontTest, TextsAreAsWideAndAsTallAsTheFacesOwnMetricsAtTheirEm)
+{
+    // "Registry settings" at 15 points and 96 ppi: an em of 20 pixels, as the
+    // face measures it there.
+    QFont Face("Liberation Sans");
+    Face.setPixelSize(20);
+    const QFontMetricsF M(Face);
+    struct Case
+    {
+        const char* Name;
+        int Height;
+        double Scale;
+    } Cases[] = {
+        {"size 15", 0, 1.0},
+        {"height -20", -20, 1.0},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TBitmap B(200, 40, clWhite);
+        TCanvas& Cv = B.Canvas();
+        Cv.Font.SetName("Arial");
+        if (C.Height == 0)
+            Cv.Font.SetSize(15);
+        else
+            Cv.Font.SetHeight(C.Height);
+        Cv.Font.SetColor(clBlack);
+        Cv.Brush.Style = bsClear;
+        EXPECT_NEAR(Cv.TextWidth("Registry settings"),
+                    M.horizontalAdvance("Registry settings") * C.Scale, 1.0);
+        Cv.TextOut(2, 2, "R");
+        const TRect Ink = InkBounds(B, clWhite);
+        EXPECT_NEAR(Ink.Height(), M.capHeight() * C.Scale, 1.0);
+        // The capital stands on the baseline at the face's ascent.
+        EXPECT_NEAR(Ink.Bottom, 2 + M.ascent() * C.Scale, 1.0);
     }
 }
 
@@ -185,8 +227,8 @@ TEST(FontTest, FacesALinuxDesktopLacksAreServedInTheirPlace)
     // icon, as it does in the face the tray names.
     EXPECT_LE(Width("Tahoma", 8, "22\u00B0"), 16);
     EXPECT_LE(Width("Tahoma", 8, "30\u00B0"), 16);
-    EXPECT_EQ(Width("Tahoma", 8, "22"), Width("DejaVu Sans Condensed", 8, "22"))
-        << "install fonts-dejavu-extra";
+    EXPECT_EQ(Width("Tahoma", 8, "22"), Width("Liberation Sans Narrow", 8, "22"))
+        << "install fonts-liberation";
 }
 
 namespace {
