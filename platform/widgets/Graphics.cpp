@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -308,9 +309,18 @@ void TCanvas::DrawShape(TShape Shape, int X1, int Y1, int X2, int Y2)
                                   : QPen(ToQColor(Pen.Color), Pen.Width <= 1 ? 0 : Pen.Width));
     P.setBrush(Brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(Brush.Color)));
     const QRectF Box(B.Left, B.Top, B.Width() - 1, B.Height() - 1);
-    if (Shape == TShape::Ellipse)
+    if (Shape == TShape::Ellipse) {
+        // An ellipse never reaches the corners of its box; drawn this small
+        // (a check-list bullet of 4 by 4) the rasteriser would set them and
+        // make a square of the ring.
+        QRegion Inside(B.Left, B.Top, B.Width(), B.Height());
+        for (const QPoint Corner :
+             {QPoint(B.Left, B.Top), QPoint(B.Right - 1, B.Top), QPoint(B.Left, B.Bottom - 1),
+              QPoint(B.Right - 1, B.Bottom - 1)})
+            Inside -= QRegion(Corner.x(), Corner.y(), 1, 1);
+        P.setClipRegion(Inside, Qt::IntersectClip);
         P.drawEllipse(Box);
-    else
+    } else
         P.drawRect(Box);
     P.end();
     if (OnChange)

@@ -323,6 +323,12 @@ TEST(CanvasTest, EllipseStaysInsideItsBoundingBoxAndTouchesEveryEdge)
         Cv.Brush.Color = clBlue;
         Cv.Ellipse(C.Box.Left, C.Box.Top, C.Box.Right, C.Box.Bottom);
         EXPECT_EQ(InkBounds(B, clWhite), C.Box);
+        // An ellipse never reaches its box's corners: the bullet is a ring,
+        // not a square.
+        for (const TPoint P :
+             {TPoint{C.Box.Left, C.Box.Top}, TPoint{C.Box.Right - 1, C.Box.Top},
+              TPoint{C.Box.Left, C.Box.Bottom - 1}, TPoint{C.Box.Right - 1, C.Box.Bottom - 1}})
+            EXPECT_EQ(B.Pixels(P.X, P.Y), clWhite) << P.X << "," << P.Y;
         const int Cx = (C.Box.Left + C.Box.Right) / 2, Cy = (C.Box.Top + C.Box.Bottom) / 2;
         if (C.Box.Width() > 8) {
             EXPECT_EQ(B.Pixels(Cx, Cy), C.Brush == bsSolid ? clBlue : clWhite);
