@@ -188,11 +188,15 @@ protected:
         return WindowInfo(X, Window, Ok).MapState;
     }
 
+    // A window that is gone is not mapped either: the toolkit destroys the
+    // native window when the stay-on-top flag changes.
     bool WaitForMapState(const QString& Window, const QString& State) const
     {
         QDeadlineTimer Deadline(20000);
         bool Ok = true;
-        while (MapState(Window, &Ok) != State) {
+        for (QString Now; (Now = MapState(Window, &Ok)) != State;) {
+            if (Now.isEmpty() && Ok && State == "IsUnMapped")
+                return true;
             if (Deadline.hasExpired() || !Ok)
                 return false;
             QThread::msleep(50);
@@ -484,8 +488,6 @@ TEST_F(OnADesktop, TheOptionsDialogStaysAboveItsWindowAlsoOnASecondStart)
         const QString Main = ShownWindow(BlackClass);
         ASSERT_FALSE(Main.isEmpty())
             << X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString()
-            << X.Run("xdotool", {"search", "--name", "Quillory"}).toStdString()
-            << X.Run("xprop", {"-id", "4194320"}).toStdString()
             << (First.waitForReadyRead(1000), First.readAllStandardError().toStdString());
         Say(First, "setup");
         const QString Dialog = ShownWindow("TfmOptions");

@@ -8,14 +8,18 @@ namespace {
 
 // Runs an X utility; its output, or a failure of the calling test and an
 // empty text when it did not end well.
-QString Tool(const TXServer& X, const QString& Program, const QStringList& Args)
+QString OutputOf(const TXServer::TToolRun& R, const QString& Program, const QStringList& Args)
 {
-    const TXServer::TToolRun R = X.Exec(Program, Args);
     if (R.Ended && R.ExitCode == 0)
         return R.Output;
     ADD_FAILURE() << Program.toStdString() << " " << Args.join(' ').toStdString()
                   << " failed (status " << R.ExitCode << "): " << R.Errors.toStdString();
     return {};
+}
+
+QString Tool(const TXServer& X, const QString& Program, const QStringList& Args)
+{
+    return OutputOf(X.Exec(Program, Args), Program, Args);
 }
 
 // A window number of xwininfo's (hex) in xdotool's writing (decimal).
@@ -37,7 +41,16 @@ QString Field(const QString& Text, const QString& Pattern)
 
 QStringList SearchWindows(const TXServer& X, const QStringList& Args, bool* Ok)
 {
-    const TXServer::TToolRun R = X.Exec("xdotool", QStringList{"search"} + Args);
+    // A search walks the window tree one request at a time; a window that is
+    // destroyed meanwhile, as a program's is when it is made anew, fails the
+    // walk with BadWindow. That is the tree changing under the search, not a
+    // failing tool: the search is made again on the changed tree.
+    TXServer::TToolRun R;
+    for (int Walk = 0; Walk < 5; ++Walk) {
+        R = X.Exec("xdotool", QStringList{"search"} + Args);
+        if (!R.Ended || R.ExitCode == 0 || !R.Errors.contains("BadWindow"))
+            break;
+    }
     if (Ok != nullptr)
         *Ok = true;
     // "Nothing found" is status 1 with nothing said; a display that cannot be
@@ -78,8 +91,18 @@ QString WindowAt(const TXServer& X, int PX, int PY)
 
 TWindowInfo WindowInfo(const TXServer& X, const QString& Window, bool* Ok)
 {
-    const QString Info = Tool(X, "xwininfo", {"-id", Window, "-children", "-stats"});
     TWindowInfo W;
+    const QStringList Args = {"-id", Window, "-children", "-stats"};
+    // A window found a moment ago may be gone by now, as a program's is when
+    // it is made anew: that is an answer (no such window), not a failing tool.
+    const TXServer::TToolRun Run = X.Exec("xwininfo", Args);
+    if (Run.Ended && Run.ExitCode != 0 &&
+        (Run.Errors.contains("Bad Window") || Run.Errors.contains("Bad Drawable"))) {
+        if (Ok != nullptr)
+            *Ok = true;
+        return W;
+    }
+    const QString Info = OutputOf(Run, "xwininfo", Args);
     W.MapState = Field(Info, "Map State: (\\w+)");
     W.Parent = Decimal(Field(Info, "Parent window id: 0x([0-9a-fA-F]+)"));
     W.Geometry = QRect(Field(Info, "Absolute upper-left X: +(-?\\d+)").toInt(),

@@ -14,7 +14,7 @@
 struct TWindowInfo
 {
     // "IsViewable" when it and all its ancestors are mapped, "IsUnMapped",
-    // "IsUnviewable".
+    // "IsUnviewable"; empty for a window that no longer exists.
     QString MapState;
     // On the screen.
     QRect Geometry;
