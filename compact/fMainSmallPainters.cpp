@@ -4,27 +4,9 @@
 #include "compact/fMainSmall.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
-
-const TVariant Zero(static_cast<int32_t>(0));
-
-// The value as a signed 32-bit number; false for one that has no such form,
-// which is then left undrawn, as an unbound one is.
-bool WholeValue(const TGadgetVar& Gadget, int32_t& Value)
-{
-    try {
-        Value = Gadget.BoundVar->Value.ToInt32();
-        return true;
-    } catch (const EVariantError&) {
-        return false;
-    }
-}
-
-bool Above0(const TGadgetVar& Gadget)
-{
-    return Gadget.BoundVar->Value > Zero;
-}
 
 // The overlays of the compact display share one corner.
 constexpr int OverlayLeft = 3;
@@ -36,13 +18,12 @@ constexpr int TenthsDigitSize = 15;
 
 void TfmMainSmall::DrawTemperatures(TCanvas& Canvas)
 {
-    int32_t V = 0;
-    if (const TGadgetVar* Room = BoundGadgetVar(gsRoomTemperature); Room && WholeValue(*Room, V)) {
+    if (const std::optional<int32_t> Room = IntOf(BoundGadgetVar(gsRoomTemperature))) {
         // One row per tenth of a degree from 16.4 degrees, a dash on every
         // other row, full at 26.4 degrees: the thermometer of the fixed layer.
         Canvas.Pen.Color = clWhite;
         Canvas.Pen.Width = 1;
-        const int64_t Top = std::max<int64_t>(169 - (static_cast<int64_t>(V) - 164), 69);
+        const int64_t Top = std::max<int64_t>(169 - (static_cast<int64_t>(*Room) - 164), 69);
         for (int64_t N = 169; N >= Top; --N) {
             if (N % 2 == 0)
                 continue;
@@ -50,71 +31,57 @@ void TfmMainSmall::DrawTemperatures(TCanvas& Canvas)
             Canvas.MoveTo(143, Y);
             Canvas.LineTo(149, Y);
         }
-        DrawTenths(Canvas, V, 100, 62, TenthsDigitSize);
+        DrawTenths(Canvas, *Room, 100, 62, TenthsDigitSize);
     }
-    if (const TGadgetVar* Setpoint = BoundGadgetVar(gsSetpoint);
-        Setpoint && WholeValue(*Setpoint, V))
-        DrawTenths(Canvas, V, 162, 9, TenthsDigitSize);
-    if (const TGadgetVar* Outdoor = BoundGadgetVar(gsOutdoorTemperature);
-        Outdoor && WholeValue(*Outdoor, V))
-        DrawTenths(Canvas, V, 100, 9, TenthsDigitSize);
+    if (const std::optional<int32_t> Setpoint = IntOf(BoundGadgetVar(gsSetpoint)))
+        DrawTenths(Canvas, *Setpoint, 162, 9, TenthsDigitSize);
+    if (const std::optional<int32_t> Outdoor = IntOf(BoundGadgetVar(gsOutdoorTemperature)))
+        DrawTenths(Canvas, *Outdoor, 100, 9, TenthsDigitSize);
 }
 
 void TfmMainSmall::DrawHvacMode(TCanvas& Canvas)
 {
-    const TGadgetVar* Mode = BoundGadgetVar(gsHvacMode);
+    const TVariant* Mode = ValueOf(BoundGadgetVar(gsHvacMode));
     if (Mode == nullptr)
         return;
-    const TVariant& V = Mode->BoundVar->Value;
-    const TPNGObject* Picture = nullptr;
-    if (V == TVariant(static_cast<int32_t>(0)))
-        Picture = picFanOff.get();
-    else if (V == TVariant(static_cast<int32_t>(1)))
-        Picture = picFanHeat.get();
-    else if (V == TVariant(static_cast<int32_t>(2)))
-        Picture = picFanCool.get();
-    if (Picture != nullptr)
-        Canvas.Draw(OverlayLeft, OverlayTop, *Picture);
+    if (EqualTo(*Mode, 0))
+        DrawPicture(Canvas, OverlayLeft, OverlayTop, picFanOff);
+    else if (EqualTo(*Mode, 1))
+        DrawPicture(Canvas, OverlayLeft, OverlayTop, picFanHeat);
+    else if (EqualTo(*Mode, 2))
+        DrawPicture(Canvas, OverlayLeft, OverlayTop, picFanCool);
 }
 
 void TfmMainSmall::DrawLights(TCanvas& Canvas)
 {
     for (int N = 0; N < 4; ++N) {
         const TGadgetVar* Light = BoundGadgetVar(gsLight0 + N);
-        if (Light == nullptr)
-            continue;
-        const TPNGObject* Picture = Above0(*Light) ? picLight.get() : picLightOff.get();
-        if (Picture != nullptr)
-            Canvas.Draw(10, 60 + 36 * N, *Picture);
+        if (Light != nullptr)
+            DrawPicture(Canvas, 10, 60 + 36 * N, AboveZero(Light) ? picLight : picLightOff);
     }
 }
 
 void TfmMainSmall::DrawValve(TCanvas& Canvas)
 {
     const TGadgetVar* Valve = BoundGadgetVar(gsValve);
-    if (Valve == nullptr)
-        return;
-    const TPNGObject* Picture = Above0(*Valve) ? picValveOpen.get() : picValveClose.get();
-    if (Picture != nullptr)
-        Canvas.Draw(OverlayLeft, OverlayTop, *Picture);
+    if (Valve != nullptr)
+        DrawPicture(Canvas, OverlayLeft, OverlayTop,
+                    AboveZero(Valve) ? picValveOpen : picValveClose);
 }
 
 void TfmMainSmall::DrawFanSpeed(TCanvas& Canvas)
 {
-    int32_t V = 0;
     // Three step boxes, speed 1 at the bottom.
-    if (const TGadgetVar* Speed = BoundGadgetVar(gsFanSpeed);
-        Speed && picFill && WholeValue(*Speed, V)) {
-        const int N = std::clamp(V, 0, 3);
+    if (const std::optional<int32_t> Speed = IntOf(BoundGadgetVar(gsFanSpeed))) {
+        const int N = std::clamp<int32_t>(*Speed, 0, 3);
         for (int K = 1; K <= N; ++K)
-            Canvas.Draw(63, 164 - 20 * (K - 1), *picFill);
+            DrawPicture(Canvas, 63, 164 - 20 * (K - 1), picFill);
     }
     // The marks cover the steps above the limit, from the top down.
-    if (const TGadgetVar* Limit = BoundGadgetVar(gsFanLimit);
-        Limit && picMark && WholeValue(*Limit, V)) {
-        const int M = 3 - std::clamp(V, 0, 3);
+    if (const std::optional<int32_t> Limit = IntOf(BoundGadgetVar(gsFanLimit))) {
+        const int M = 3 - std::clamp<int32_t>(*Limit, 0, 3);
         for (int K = 1; K <= M; ++K)
-            Canvas.Draw(63, 124 + 20 * (K - 1), *picMark);
+            DrawPicture(Canvas, 63, 124 + 20 * (K - 1), picMark);
     }
 }
 
@@ -122,15 +89,11 @@ void TfmMainSmall::DrawFanMaxTimer(TCanvas& Canvas)
 {
     // Unlike the black window, the countdown shows only while fan maximum is
     // on, and there is no bar.
-    const TGadgetVar* FanMax = BoundGadgetVar(gsFanMax);
-    if (FanMax == nullptr || !Above0(*FanMax))
+    if (!AboveZero(BoundGadgetVar(gsFanMax)))
         return;
-    if (picFanMax != nullptr)
-        Canvas.Draw(OverlayLeft, OverlayTop, *picFanMax);
-    const TGadgetVar* Preset = BoundGadgetVar(gsFanMaxTime);
-    const TGadgetVar* Elapsed = BoundGadgetVar(gsFanMaxElapsed);
-    int32_t P = 0;
-    int32_t E = 0;
-    if (Preset && Elapsed && WholeValue(*Preset, P) && WholeValue(*Elapsed, E) && P > 0)
-        DrawCountdownText(Canvas, P, E, 110, 133, 11);
+    DrawPicture(Canvas, OverlayLeft, OverlayTop, picFanMax);
+    const std::optional<int32_t> Preset = IntOf(BoundGadgetVar(gsFanMaxTime));
+    const std::optional<int32_t> Elapsed = IntOf(BoundGadgetVar(gsFanMaxElapsed));
+    if (Preset && Elapsed && *Preset > 0)
+        DrawCountdownText(Canvas, *Preset, *Elapsed, 110, 133, 11);
 }

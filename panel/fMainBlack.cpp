@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #ifndef QUILLORY_HOME_PAGE
 #error "QUILLORY_HOME_PAGE names the address that the link label opens"
@@ -284,20 +285,17 @@ void TfmMainBlack::StepVar(int Position, int32_t Delta)
     TGadgetVar* Gadget = BoundGadgetVar(Position);
     if (Gadget == nullptr)
         return;
-    int32_t Current = 0;
-    try {
-        Current = Gadget->BoundVar->Value.ToInt32();
-    } catch (const EVariantError&) {
-        // A set point that is no 32-bit number cannot be stepped; the press
-        // is dropped rather than letting the error leave an input handler.
+    // A set point that is no 32-bit number cannot be stepped; the press is
+    // dropped rather than letting an error leave an input handler.
+    const std::optional<int32_t> Current = IntOf(Gadget);
+    if (!Current)
         return;
-    }
     // No limit of the panel's own, but a step never crosses the range of the
     // variable's type: the wire would wrap it to the other end. It stops at
     // the end, and there it writes nothing.
     const auto [Low, High] = Gadget->BoundVar->WholeRange();
-    const int64_t Next = std::clamp<int64_t>(static_cast<int64_t>(Current) + Delta, Low, High);
-    if (Delta > 0 ? Next <= Current : Next >= Current)
+    const int64_t Next = std::clamp<int64_t>(static_cast<int64_t>(*Current) + Delta, Low, High);
+    if (Delta > 0 ? Next <= *Current : Next >= *Current)
         return;
     WriteVar(Gadget, TVariant(static_cast<int32_t>(Next)));
 }

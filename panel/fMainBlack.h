@@ -88,6 +88,8 @@ void DrawCountdownText(TCanvas& Canvas, int32_t Preset, int32_t Elapsed, int Anc
 // The countdown bar between Left and Right (exclusive): every second row,
 // shrinking from the top as Elapsed reaches Preset.
 void DrawCountdownBar(TCanvas& Canvas, int32_t Preset, int32_t Elapsed, int Left, int Right);
+// Picture at (X, Y); one that is not loaded draws nothing.
+void DrawPicture(TCanvas& Canvas, int X, int Y, const std::unique_ptr<TPNGObject>& Picture);
 // The day bar's now marker: a solid triangle pointing down, its tip at
 // (A - 1, B).
 void DrawMarker(int A, int B, TCanvas& Canvas);

@@ -24,39 +24,6 @@ constexpr int OverlayY = 13;
 // Minutes of a day; 1440 is midnight at the end of the day.
 constexpr int32_t MinutesPerDay = 1440;
 
-const TVariant* ValueOf(const TGadgetVar* Gadget)
-{
-    return Gadget != nullptr ? &Gadget->BoundVar->Value : nullptr;
-}
-
-// The whole number of a bound entry. A value that has no signed 32-bit form
-// (out of range, not a number) is no reading the display can show: whatever
-// needs its whole number stays undrawn, as for an unbound entry, and nothing
-// leaves the painter.
-std::optional<int32_t> IntOf(const TGadgetVar* Gadget)
-{
-    const TVariant* V = ValueOf(Gadget);
-    if (V == nullptr)
-        return std::nullopt;
-    try {
-        return V->ToInt32();
-    } catch (const EVariantError&) {
-        return std::nullopt;
-    }
-}
-
-// Switches compare the value itself: a real 0.5 is on.
-bool AboveZero(const TGadgetVar* Gadget)
-{
-    const TVariant* V = ValueOf(Gadget);
-    return V != nullptr && *V > TVariant(static_cast<int32_t>(0));
-}
-
-bool EqualTo(const TVariant& V, int32_t N)
-{
-    return V == TVariant(N);
-}
-
 bool InDay(int32_t Minutes)
 {
     return Minutes >= 0 && Minutes <= MinutesPerDay;
@@ -75,12 +42,6 @@ void Line(TCanvas& Canvas, int X1, int Y1, int X2, int Y2)
 {
     Canvas.MoveTo(X1, Y1);
     Canvas.LineTo(X2, Y2);
-}
-
-void DrawPicture(TCanvas& Canvas, int X, int Y, const std::unique_ptr<TPNGObject>& Picture)
-{
-    if (Picture != nullptr)
-        Canvas.Draw(X, Y, *Picture);
 }
 
 std::string TwoDigits(int64_t N)
@@ -198,6 +159,12 @@ void DrawMarker(int A, int B, TCanvas& Canvas)
     for (int I = 0; I <= 9; ++I)
         Line(Canvas, A - I - 1, B - I, A + I, B - I);
     Line(Canvas, A - 10, B - 10, A + 9, B - 10);
+}
+
+void DrawPicture(TCanvas& Canvas, int X, int Y, const std::unique_ptr<TPNGObject>& Picture)
+{
+    if (Picture != nullptr)
+        Canvas.Draw(X, Y, *Picture);
 }
 
 // ---- The painters -------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,20 @@ public:
     // emptied or freed.
     void UnbindAll();
 };
+
+// Readings of an entry's value that every window's painters and handlers
+// share. Each takes null, or an entry that is not bound, as no value.
+//
+// The value itself, or null.
+const TVariant* ValueOf(const TGadgetVar* Gadget);
+// The whole number of a bound entry. A value that has no signed 32-bit form
+// (out of range, not a number) is no reading a window can show or step:
+// whatever needs its whole number is left undone, as for an unbound entry,
+// and nothing is raised.
+std::optional<int32_t> IntOf(const TGadgetVar* Gadget);
+// Switches compare the value itself: a real 0.5 is on.
+bool AboveZero(const TGadgetVar* Gadget);
+bool EqualTo(const TVariant& Value, int32_t N);
 
 // Positions of the room variable table of the black and the white window;
 // the windows, the painters and the tests address the table by these names.
