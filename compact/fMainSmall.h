@@ -2,10 +2,11 @@
 
 // The compact panel's main window: the shared main window with the compact
 // layout, a smaller table of room variables in an order of its own, and a
-// smaller display. Every routine that addresses the table by position or
-// draws at a place of the layout has its compact variant here; the state
-// machine, the settings, the tray icon and the options dialog are the shared
-// window's.
+// smaller display. The shared window's routines address the table through
+// the compact table's places (SmallGadgetTable); every routine that draws at
+// a place of the layout has its compact variant here. The state machine, the
+// buttons and keys, the settings, the tray icon and the options dialog are
+// the shared window's.
 //
 // The compact window has no presence symbol and no bio offset caption, so
 // picPresence and picBioOffset stay empty.
@@ -23,27 +24,6 @@ public:
     // Builds the components from the layout resource "TFMMAINSMALL"; raises
     // ELayoutError when it is missing or does not fit the window.
     TfmMainSmall();
-
-    // The 18 entries of the compact table.
-    void RegisterGadgetVars() override;
-
-    // Buttons, keys and presence, on the compact table's positions.
-    void btnUpmousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
-                        int Y) override;
-    void btnDownmousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
-                          int Y) override;
-    void btnLights0mousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
-                             int Y) override;
-    void btnMaxmousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
-                         int Y) override;
-    void btnPowermousedown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
-                           int Y) override;
-    void timPresenceTimer(TObject* Sender) override;
-
-    // The room options and the buttons that the bound entries allow.
-    bool WriteOptions() override;
-    void ReadOptions() override;
-    void EnableLinkedButtons() override;
 
     // The check list and the display, smaller.
     void DrawStatus(bool Error) override;
@@ -63,4 +43,7 @@ public:
 
 protected:
     TPoint DisplayOrigin() const override { return {SmallDisplayLeft, SmallDisplayTop}; }
+    // The 18 entries of the compact table, which the shared buttons, keys,
+    // presence report, options and button enabling address.
+    const TGadgetTable& GadgetTable() const override { return SmallGadgetTable; }
 };

@@ -55,6 +55,16 @@ inline constexpr std::array<TGadgetVarDef, 18> SmallGadgetVarDefs = {{
 static_assert(PositionsInOrder(SmallGadgetVarDefs),
               "a compact table entry stands at the wrong position");
 
+inline constexpr TGadgetTable SmallGadgetTable = {
+    .Defs = SmallGadgetVarDefs,
+    .Setpoint = gsSetpoint,
+    .Lights = {gsLight0, gsLight1, gsLight2, gsLight3},
+    .FanMax = gsFanMax,
+    .RoomEnable = gsRoomEnable,
+    .PresencePreset = gsPresencePreset,
+    .Options = {gsPresenceTime, gsFanMaxTime, gsFanLimit, gsBioEnable},
+};
+
 constexpr bool SameName(const char* A, const char* B)
 {
     while (*A != '\0' && *A == *B) {

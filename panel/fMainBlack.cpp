@@ -227,7 +227,7 @@ void TfmMainBlack::RegisterGadgetVars()
     if (GadgetVars == nullptr)
         return;
     GadgetVars->Clear();
-    for (const TGadgetVarDef& Def : GadgetVarDefs)
+    for (const TGadgetVarDef& Def : GadgetTable().Defs)
         GadgetVars->Add(std::make_unique<TGadgetVar>(Def.Name, Def.Room ? RoomIndex : -1));
 }
 
@@ -302,35 +302,36 @@ void TfmMainBlack::StepVar(int Position, int32_t Delta)
 
 void TfmMainBlack::btnUpmousedown(TObject*, TMouseButton, TShiftState, int, int)
 {
-    StepVar(gvSetpoint, SetpointStep);
+    StepVar(GadgetTable().Setpoint, SetpointStep);
 }
 
 void TfmMainBlack::btnDownmousedown(TObject*, TMouseButton, TShiftState, int, int)
 {
-    StepVar(gvSetpoint, -SetpointStep);
+    StepVar(GadgetTable().Setpoint, -SetpointStep);
 }
 
 void TfmMainBlack::btnLights0mousedown(TObject* Sender, TMouseButton, TShiftState, int, int)
 {
+    // One handler serves the four buttons; the sender tells them apart.
     const std::array<TObject*, 4> Lights = {btnLights0, btnLights1, btnLights2, btnLights3};
-    for (int N = 0; N < 4; ++N)
-        if (Sender == Lights[static_cast<size_t>(N)])
-            ToggleVar(gvLight0 + N);
+    for (size_t N = 0; N < Lights.size(); ++N)
+        if (Sender == Lights[N])
+            ToggleVar(GadgetTable().Lights[N]);
 }
 
 void TfmMainBlack::btnMaxmousedown(TObject*, TMouseButton, TShiftState, int, int)
 {
-    ToggleVar(gvFanMax);
+    ToggleVar(GadgetTable().FanMax);
 }
 
 void TfmMainBlack::btnPowermousedown(TObject*, TMouseButton, TShiftState, int, int)
 {
-    ToggleVar(gvRoomEnable);
+    ToggleVar(GadgetTable().RoomEnable);
 }
 
 void TfmMainBlack::timPresenceTimer(TObject*)
 {
-    ReportPresence(gvPresencePreset);
+    ReportPresence(GadgetTable().PresencePreset);
 }
 
 void TfmMainBlack::ReportPresence(int Position)

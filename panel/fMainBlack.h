@@ -305,6 +305,10 @@ protected:
     // Where the display is set into the skin; the check list covers the same
     // area. The compact skin has it elsewhere.
     virtual TPoint DisplayOrigin() const { return {DisplayLeft, DisplayTop}; }
+    // The window's room variable table, which RegisterGadgetVars fills and
+    // the buttons, keys, presence report, options and button enabling
+    // address; the compact window has its own.
+    virtual const TGadgetTable& GadgetTable() const { return FullGadgetTable; }
 
     // The entry at Position when it exists and is bound, else null.
     TGadgetVar* BoundGadgetVar(int Position) const;
@@ -314,17 +318,6 @@ protected:
     void StepVar(int Position, int32_t Delta);
     // The presence tick, reporting to the entry at Position.
     void ReportPresence(int Position);
-    // Where a window's table holds the four room options.
-    struct TOptionPositions
-    {
-        int PresenceTime;
-        int MaxFanTime;
-        int FanSpeedLimit;
-        int BioOffsetEnable;
-    };
-    // WriteOptions and ReadOptions on the entries at these positions.
-    void WriteOptionsAt(const TOptionPositions& At);
-    void ReadOptionsAt(const TOptionPositions& At);
 
     // Where and in which font a window draws its check list: the display's
     // place (the list's background), the first row's X and the rows'

@@ -9,6 +9,7 @@
 #include "platform/core/Clock.h"
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -342,17 +343,7 @@ void TfmMainBlack::WriteVar(TGadgetVar* GadgetVar, const TVariant& Value)
 
 bool TfmMainBlack::WriteOptions()
 {
-    WriteOptionsAt({gvPresenceTime, gvFanMaxTime, gvFanLimit, gvBioEnable});
-    return true;
-}
-
-void TfmMainBlack::ReadOptions()
-{
-    ReadOptionsAt({gvPresenceTime, gvFanMaxTime, gvFanLimit, gvBioEnable});
-}
-
-void TfmMainBlack::WriteOptionsAt(const TOptionPositions& At)
-{
+    const TOptionPositions& At = GadgetTable().Options;
     const std::array<std::pair<int, TVariant>, 4> Options = {{
         {At.PresenceTime, TVariant(PresenceTime)},
         {At.MaxFanTime, TVariant(MaxFanTime)},
@@ -364,10 +355,12 @@ void TfmMainBlack::WriteOptionsAt(const TOptionPositions& At)
         if (Gadget != nullptr && Gadget->BoundVar->Value != Value)
             WriteVar(Gadget, Value);
     }
+    return true;
 }
 
-void TfmMainBlack::ReadOptionsAt(const TOptionPositions& At)
+void TfmMainBlack::ReadOptions()
 {
+    const TOptionPositions& At = GadgetTable().Options;
     const auto Differs = [this](int Position, const TVariant& Option) -> const TVariant* {
         const TGadgetVar* Gadget = BoundGadgetVar(Position);
         if (Gadget == nullptr || Gadget->BoundVar->Value == Option)
@@ -395,12 +388,12 @@ void TfmMainBlack::ReadOptionsAt(const TOptionPositions& At)
 
 void TfmMainBlack::EnableLinkedButtons()
 {
-    btnUp->SetEnabled(BoundGadgetVar(gvSetpoint) != nullptr);
+    const TGadgetTable& Table = GadgetTable();
+    btnUp->SetEnabled(BoundGadgetVar(Table.Setpoint) != nullptr);
     btnDown->SetEnabled(btnUp->Enabled());
-    btnMax->SetEnabled(BoundGadgetVar(gvFanMax) != nullptr);
-    btnPower->SetEnabled(BoundGadgetVar(gvRoomEnable) != nullptr);
-    btnLights0->SetEnabled(BoundGadgetVar(gvLight0) != nullptr);
-    btnLights1->SetEnabled(BoundGadgetVar(gvLight1) != nullptr);
-    btnLights2->SetEnabled(BoundGadgetVar(gvLight2) != nullptr);
-    btnLights3->SetEnabled(BoundGadgetVar(gvLight3) != nullptr);
+    btnMax->SetEnabled(BoundGadgetVar(Table.FanMax) != nullptr);
+    btnPower->SetEnabled(BoundGadgetVar(Table.RoomEnable) != nullptr);
+    const std::array<TvylPNGButton*, 4> Lights = {btnLights0, btnLights1, btnLights2, btnLights3};
+    for (size_t N = 0; N < Lights.size(); ++N)
+        Lights[N]->SetEnabled(BoundGadgetVar(Table.Lights[N]) != nullptr);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,3 +136,37 @@ template <size_t N> constexpr bool PositionsInOrder(const std::array<TGadgetVarD
     return true;
 }
 static_assert(PositionsInOrder(GadgetVarDefs), "a room table entry stands at the wrong position");
+
+// Where a window's table holds the four room options.
+struct TOptionPositions
+{
+    int PresenceTime;
+    int MaxFanTime;
+    int FanSpeedLimit;
+    int BioOffsetEnable;
+};
+
+// A window's room variable table and the places in it of the variables that
+// the shared buttons, keys, presence report, options and button enabling
+// address. Each window gives its own; the black and the white window share
+// the full one.
+struct TGadgetTable
+{
+    std::span<const TGadgetVarDef> Defs;
+    int Setpoint;
+    std::array<int, 4> Lights;
+    int FanMax;
+    int RoomEnable;
+    int PresencePreset;
+    TOptionPositions Options;
+};
+
+inline constexpr TGadgetTable FullGadgetTable = {
+    .Defs = GadgetVarDefs,
+    .Setpoint = gvSetpoint,
+    .Lights = {gvLight0, gvLight1, gvLight2, gvLight3},
+    .FanMax = gvFanMax,
+    .RoomEnable = gvRoomEnable,
+    .PresencePreset = gvPresencePreset,
+    .Options = {gvPresenceTime, gvFanMaxTime, gvFanLimit, gvBioEnable},
+};
