@@ -32,14 +32,15 @@ public:
     void LoadPictures() override;
     void FreePictures() override;
 
-    // The compact painters, each on the canvas of the display bitmap; an
-    // unbound variable leaves its part undrawn.
-    void DrawTemperatures(TCanvas& Canvas);
-    void DrawHvacMode(TCanvas& Canvas);
-    void DrawLights(TCanvas& Canvas);
-    void DrawValve(TCanvas& Canvas);
-    void DrawFanSpeed(TCanvas& Canvas);
-    void DrawFanMaxTimer(TCanvas& Canvas);
+    // The compact painters, in place of the black window's of the same
+    // names, each on the canvas of the display bitmap; an unbound variable
+    // leaves its part undrawn.
+    void DrawTemperatures(TCanvas& Canvas) override;
+    void DrawHvacMode(TCanvas& Canvas) override;
+    void DrawLights(TCanvas& Canvas) override;
+    void DrawValve(TCanvas& Canvas) override;
+    void DrawFanSpeed(TCanvas& Canvas) override;
+    void DrawFanMaxTimer(TCanvas& Canvas) override;
 
 protected:
     TPoint DisplayOrigin() const override { return {SmallDisplayLeft, SmallDisplayTop}; }

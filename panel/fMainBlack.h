@@ -247,17 +247,19 @@ public:
     std::unique_ptr<TIcon> CreateTrayIcon(TBitmap& Bitmap);
 
     // The display painters, each on the canvas of the display bitmap; an
-    // unbound variable leaves its part undrawn.
+    // unbound variable leaves its part undrawn. The compact window has its
+    // own variants of the virtual ones; the others have no compact
+    // counterpart.
     void DrawClock(TCanvas& Canvas);
-    void DrawTemperatures(TCanvas& Canvas);
+    virtual void DrawTemperatures(TCanvas& Canvas);
     void DrawDayBar(TCanvas& Canvas);
     void DrawPresence(TCanvas& Canvas);
     void DrawBioOffset(TCanvas& Canvas);
-    void DrawHvacMode(TCanvas& Canvas);
-    void DrawFanMaxTimer(TCanvas& Canvas);
-    void DrawLights(TCanvas& Canvas);
-    void DrawValve(TCanvas& Canvas);
-    void DrawFanSpeed(TCanvas& Canvas);
+    virtual void DrawHvacMode(TCanvas& Canvas);
+    virtual void DrawFanMaxTimer(TCanvas& Canvas);
+    virtual void DrawLights(TCanvas& Canvas);
+    virtual void DrawValve(TCanvas& Canvas);
+    virtual void DrawFanSpeed(TCanvas& Canvas);
 
     // Buttons, keys and presence.
     void DisableButtons();
