@@ -133,7 +133,7 @@ void BM_UpdateDisplay(benchmark::State& State)
     const bool RoomOff = State.range(0) != 0;
     auto W = TfmMainBlack::New();
     W->Show();
-    W->State = 10;
+    W->State = csPolling;
     for (int P = 0; P < W->GadgetVars->Count(); ++P) {
         TGadgetVar* G = W->GadgetVars->Items(P);
         TVariant Value = BusyValue(P);

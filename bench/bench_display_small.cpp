@@ -53,7 +53,7 @@ void BM_SmallUpdateDisplay(benchmark::State& State)
         G->Bind(Var.get());
         W->AllocationVars->Add(std::move(Var));
     }
-    W->State = 10;
+    W->State = csPolling;
 
     std::vector<double> RefreshMs;
     for (auto _ : State) {

@@ -86,7 +86,7 @@ public:
         QDeadlineTimer Deadline(TimeoutMs);
         while (Window->State != 10 && !Deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return Window->State == 10;
+        return Window->State == csPolling;
     }
 
     int BoundCount() const

@@ -25,39 +25,8 @@ inline void GiveSmallButtonsMasks(TfmMainBlack& W)
         B->SetMask(Small);
 }
 
-class SmallWindow : public ::testing::Test
+class SmallWindow : public TWindowTest<TfmMainSmall, 3>
 {
 protected:
-    void SetUp() override
-    {
-        Registry.Write(ProvisionedValues(Room));
-        W = TfmMainBlack::New<TfmMainSmall>();
-        GiveSmallButtonsMasks(*W);
-        W->Show();
-    }
-
-    // Binds the entry at Position to a controller array of 8 elements with
-    // the room's element at Value.
-    TTavixVar* Bind(int Position, const TVariant& Value)
-    {
-        TGadgetVar* G = W->GadgetVars->Items(Position);
-        auto Var = std::make_unique<TTavixVar>(G->Name, 0x100 + 8 * Position, 4, 8, 0, scopeGlobal,
-                                               typeLong, "", Value);
-        TTavixVar* Raw = Var.get();
-        W->AllocationVars->Add(std::move(Var));
-        G->Bind(Raw);
-        return Raw;
-    }
-    TTavixVar* Bind(int Position, int32_t Value) { return Bind(Position, TVariant(Value)); }
-
-    // The window as it stands while polling.
-    void Poll()
-    {
-        W->State = 10;
-        W->EnableButtons();
-    }
-
-    static constexpr int Room = 3;
-    TTestRegistry Registry;
-    TMainWindowPtr<TfmMainSmall> W;
+    void BeforeShow(TfmMainSmall& Window) override { GiveSmallButtonsMasks(Window); }
 };

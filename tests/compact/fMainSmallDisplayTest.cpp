@@ -13,7 +13,7 @@ namespace {
 TEST_F(SmallDisplay, TheRefreshLaysItsLayersInOrderAndCoversAnOffRoom)
 {
     const auto Corner = [&] { return W->CoolForm1->Picture().Pixels(64 + 3, 53 + 3); };
-    W->State = 10;
+    W->State = csPolling;
     W->UpdateDisplay();
     // The background shows around the fixed layer; the display stands at
     // (64, 53) of the skin.
@@ -95,24 +95,24 @@ protected:
 TEST_F(SmallCheckList, RowsShowTheWalkInTheirColours)
 {
     const TColor G = clGray, L = clLime, Y = clYellow, R = clRed;
-    W->State = 5;
+    W->State = csProgram;
     W->DrawStatus(false);
     EXPECT_EQ(Shown(Expected({L, L, L, Y, G, G, G}, false)), "");
-    EXPECT_EQ(W->State, 5);
+    EXPECT_EQ(W->State, csProgram);
 
     W->DrawStatus(true);
     EXPECT_EQ(Shown(Expected({L, L, L, R, G, G, G}, false)), "");
-    EXPECT_EQ(W->State, 12);
+    EXPECT_EQ(W->State, csFailed);
 
     // The password row comes last, though its state is 7.
-    W->State = 8;
+    W->State = csRunning;
     W->DrawStatus(false);
     EXPECT_EQ(Shown(Expected({L, L, L, L, L, Y, G}, false)), "");
 }
 
 TEST_F(SmallCheckList, TheFinishedListStaysTwoSecondsUnderItsLine)
 {
-    W->State = 10;
+    W->State = csPolling;
     const uint32_t Before = Clock.Now;
     W->DrawStatus(false);
     const TColor L = clLime;
@@ -123,30 +123,30 @@ TEST_F(SmallCheckList, TheFinishedListStaysTwoSecondsUnderItsLine)
     const TColor G = clGray;
     W->DrawStatus(true);
     EXPECT_EQ(Shown(Expected({G, G, G, G, G, G, G}, false)), "");
-    EXPECT_EQ(W->State, 12);
+    EXPECT_EQ(W->State, csFailed);
     EXPECT_EQ(Clock.Now - Before, 2000u);
 }
 
 TEST_F(SmallCheckList, TheTrayFollowsTheRoomTemperatureAndAStartOverShowsTheIconAgain)
 {
     TFakeNotifyArea Tray;
-    W->State = 10;
-    BindVar(*W, gsRoomTemperature, TVariant(static_cast<int32_t>(214)));
+    W->State = csPolling;
+    Bind(gsRoomTemperature, TVariant(static_cast<int32_t>(214)));
     W->UpdateDisplay();
     EXPECT_EQ(W->LastTrayTemp, 21);
     ASSERT_EQ(Tray.Of(NIM_MODIFY).size(), 1u);
     W->UpdateDisplay();
     EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), 1u) << "the same whole degree renews nothing";
 
-    W->State = 2;
+    W->State = csSettings;
     W->DrawStatus(false);
     EXPECT_EQ(W->LastTrayTemp, 21);
-    W->State = 1;
+    W->State = csRestart;
     W->DrawStatus(false);
     EXPECT_EQ(W->LastTrayTemp, NoTrayTemperature);
     ASSERT_EQ(Tray.Of(NIM_MODIFY).size(), 2u) << "a start over gives the tray its icon back";
     // A room at 0 degrees is shown too.
-    W->State = 10;
+    W->State = csPolling;
     W->GadgetVars->Items(gsRoomTemperature)->BoundVar->Value = TVariant(static_cast<int32_t>(-3));
     W->UpdateDisplay();
     EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), 3u);

@@ -97,7 +97,7 @@ TEST_F(SmallWindow, UnboundEntriesAndOtherStatesChangeNothing)
     EXPECT_FALSE(W->WritePending);
 
     TTavixVar* Light = Bind(gsLight0, 0);
-    W->State = 8;
+    W->State = csRunning;
     W->btnLights0mousedown(W->btnLights0, mbLeft, 0, 0, 0);
     EXPECT_FALSE(Light->Changed);
     EXPECT_FALSE(W->WritePending);
@@ -127,7 +127,7 @@ TEST_F(SmallWindow, OptionsGoToAndComeFromTheCompactEntries)
     TTavixVar* FanTime = Bind(gsFanMaxTime, 600);
     TTavixVar* Limit = Bind(gsFanLimit, 3);
     TTavixVar* Bio = Bind(gsBioEnable, 1);
-    W->State = 9;
+    W->State = csOptions;
     W->PresenceTime = 900;
     W->MaxFanTime = 600;
     W->FanSpeedLimit = 2;
@@ -146,7 +146,7 @@ TEST_F(SmallWindow, OptionsGoToAndComeFromTheCompactEntries)
     Bio->Value = TVariant(static_cast<int32_t>(1));
     W->UpdateDisplay();
     EXPECT_EQ(W->PresenceTime, 900);
-    W->State = 10;
+    W->State = csPolling;
     W->UpdateDisplay();
     EXPECT_EQ(W->PresenceTime, 30);
     EXPECT_EQ(W->FanSpeedLimit, 2);

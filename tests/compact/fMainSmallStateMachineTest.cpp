@@ -58,7 +58,7 @@ protected:
         W->timUpdate->SetEnabled(false);
         W->timPresence->SetEnabled(false);
         W->timUpdateTimer(W->timUpdate.get());
-        ASSERT_EQ(W->State, 10);
+        ASSERT_EQ(W->State, csPolling);
     }
 
     // The next step, one second after the last.
@@ -209,9 +209,9 @@ TEST_F(SmallStateMachine, OptionsAreWrittenInStateNineAndOneMissingIsSkipped)
     W->MaxFanTime = 900;
     W->FanSpeedLimit = 1;
     W->BioOffsetEnable = false;
-    W->State = 9;
+    W->State = csOptions;
     Step();
-    EXPECT_EQ(W->State, 10);
+    EXPECT_EQ(W->State, csPolling);
     EXPECT_EQ(SimValue("fc_max_timer.pt"), "900");
     EXPECT_EQ(SimValue("fc_limit"), "1");
     EXPECT_EQ(SimValue("bio_enable"), "0");

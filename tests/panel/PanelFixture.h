@@ -228,3 +228,44 @@ public:
         CoolForm1->SetPicture(Skin);
     }
 };
+
+// What the tests of every window start from: the window of class TWindow
+// made on a registry of its own, provisioned for room RoomIndex, and shown;
+// room variables bound the way a download binds them; and the window put in
+// the state of polling. A fixture gives the window what it needs before it
+// is shown (the skin's button masks) in BeforeShow.
+template <class TWindow, int RoomIndex = 1> class TWindowTest : public ::testing::Test
+{
+protected:
+    static constexpr int Room = RoomIndex;
+
+    void SetUp() override
+    {
+        Registry.Write(ProvisionedValues(Room));
+        W = Create();
+    }
+
+    // A window made on the registry as it stands now.
+    TMainWindowPtr<TWindow> Create()
+    {
+        TMainWindowPtr<TWindow> Window = TfmMainBlack::New<TWindow>();
+        BeforeShow(*Window);
+        Window->Show();
+        return Window;
+    }
+    virtual void BeforeShow(TWindow&) {}
+
+    TTavixVar* Bind(int Position, const TVariant& Value) { return BindVar(*W, Position, Value); }
+    TTavixVar* Bind(int Position, int32_t Value) { return Bind(Position, TVariant(Value)); }
+
+    // The window as it stands while polling, its buttons enabled as the
+    // refresh of a room that is on leaves them.
+    void Poll()
+    {
+        W->State = csPolling;
+        W->EnableButtons();
+    }
+
+    TTestRegistry Registry;
+    TMainWindowPtr<TWindow> W;
+};

@@ -140,7 +140,7 @@ TEST_F(CheckList, EachStateColoursItsRowsAndAFailureTurnsItsRowRed)
 
 TEST_F(CheckList, TheFinishedListIsOnTheScreenThroughItsPauseAndGoesAtTheNextRepaint)
 {
-    W->State = 10;
+    W->State = csPolling;
     QImage Screen;
     Clock.OnSleep = [&] {
         // What the window system shows while the thread blocks.
@@ -150,7 +150,7 @@ TEST_F(CheckList, TheFinishedListIsOnTheScreenThroughItsPauseAndGoesAtTheNextRep
     W->DrawStatus(false);
 
     EXPECT_EQ(Rows(), std::vector<TColor>(7, clLime));
-    EXPECT_EQ(W->State, 10);
+    EXPECT_EQ(W->State, csPolling);
     EXPECT_EQ(Clock.Sleeps, std::vector<uint32_t>{2000});
     EXPECT_EQ(Clock.Now - Before, 2000u);
     int Glyphs = 0;
@@ -178,7 +178,7 @@ TEST_F(CheckList, TheFinishedListIsOnTheScreenThroughItsPauseAndGoesAtTheNextRep
 
 TEST_F(CheckList, TheListIsDrawnOnTheWindowNotIntoItsPicture)
 {
-    W->State = 4;
+    W->State = csConnect;
     W->DrawStatus(false);
     EXPECT_EQ(SurfacePixel(DisplayLeft + 1, DisplayTop + 1), Backdrop);
     // The skin's picture still holds what was there.
@@ -199,7 +199,7 @@ TEST_F(CheckList, RowsStandInTheirPlaceAndTheTextKeepsItsPixelHeightAt120PixelsP
     for (int Ppi : {96, 120}) {
         SCOPED_TRACE(std::to_string(Ppi) + " pixels per inch");
         W->Canvas().Font.SetPixelsPerInch(Ppi);
-        W->State = 1;
+        W->State = csRestart;
         W->DrawStatus(false);
         EXPECT_EQ(W->Canvas().Font.Name(), "Arial");
         EXPECT_EQ(W->Canvas().Font.Size(), Ppi == 96 ? 15 : 12);
@@ -225,21 +225,21 @@ TEST_F(CheckList, RowsStandInTheirPlaceAndTheTextKeepsItsPixelHeightAt120PixelsP
 TEST_F(CheckList, AStartOverPutsTheApplicationsIconBackIntoTheTray)
 {
     BindVar(*W, gvRoomTemperature, TVariant(static_cast<int32_t>(214)));
-    W->State = 10;
+    W->State = csPolling;
     W->UpdateDisplay();
     ASSERT_EQ(W->LastTrayTemp, 21);
     ASSERT_EQ(Tray.Of(NIM_MODIFY).size(), 1u);
     EXPECT_NE(Tray.Of(NIM_MODIFY).back().Data.hIcon, ApplicationIcon());
 
-    W->State = 1;
+    W->State = csRestart;
     W->DrawStatus(false);
     ASSERT_EQ(Tray.Of(NIM_MODIFY).size(), 2u);
     EXPECT_EQ(Tray.Of(NIM_MODIFY).back().Data.hIcon, ApplicationIcon());
     EXPECT_EQ(W->LastTrayTemp, NoTrayTemperature);
     // Any other state leaves the tray alone.
-    W->State = 3;
+    W->State = csNetwork;
     W->DrawStatus(false);
-    W->State = 3;
+    W->State = csNetwork;
     W->DrawStatus(true);
     EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), 2u);
 }

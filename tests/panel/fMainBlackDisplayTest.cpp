@@ -14,16 +14,16 @@ namespace {
 constexpr TColor Blind = RGB(20, 40, 120);
 constexpr TColor Fixed = RGB(200, 10, 10);
 
-class Display : public ::testing::Test
+class Display : public TWindowTest<TSkinnedWindow>
 {
 protected:
     void SetUp() override
     {
-        Registry.Write(ProvisionedValues(1));
-        W = TfmMainBlack::New<TSkinnedWindow>();
-        W->Show();
-        W->State = 10;
+        TWindowTest::SetUp();
+        W->State = csPolling;
     }
+    // The window takes its icon out of the tray before the fake tray goes.
+    void TearDown() override { W.reset(); }
 
     // The display as the window's picture holds it.
     TColor At(int X, int Y) const
@@ -31,9 +31,7 @@ protected:
         return W->CoolForm1->Picture().Pixels(DisplayLeft + X, DisplayTop + Y);
     }
 
-    TTestRegistry Registry;
     TFakeNotifyArea Tray;
-    TMainWindowPtr<TfmMainBlack> W;
 };
 
 TEST_F(Display, LayersLieInTheirOrderAndTheOffPictureCoversEverything)
@@ -64,7 +62,7 @@ TEST_F(Display, LayersLieInTheirOrderAndTheOffPictureCoversEverything)
     // The window shows it at once, without waiting for messages.
     EXPECT_EQ(W->Canvas().Pixels(DisplayLeft + 9, DisplayTop + 13), Fixed);
 
-    BindVar(*W, gvRoomEnable, TVariant(static_cast<int32_t>(0)));
+    Bind(gvRoomEnable, TVariant(static_cast<int32_t>(0)));
     W->UpdateDisplay();
     // Everything is drawn and then dimmed by half.
     const TColor Dim = At(0, 0);
@@ -76,7 +74,7 @@ TEST_F(Display, LayersLieInTheirOrderAndTheOffPictureCoversEverything)
 
 TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
 {
-    TTavixVar* Temperature = BindVar(*W, gvRoomTemperature, TVariant());
+    TTavixVar* Temperature = Bind(gvRoomTemperature, TVariant());
     struct TStep
     {
         TVariant Tenths;
@@ -130,9 +128,9 @@ TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
     // nothing.
     for (const int32_t Tenths : {4, -5, 0}) {
         SCOPED_TRACE(Tenths);
-        W->State = 1;
+        W->State = csRestart;
         W->DrawStatus(false);
-        W->State = 10;
+        W->State = csPolling;
         const size_t Before = Tray.Of(NIM_MODIFY).size();
         Temperature->Value = TVariant(Tenths);
         W->UpdateDisplay();

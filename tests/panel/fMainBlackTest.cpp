@@ -25,39 +25,10 @@ constexpr int RoomEnable = 20;
 constexpr int Light0 = 21;
 constexpr int Setpoint = 26;
 
-class MainWindow : public ::testing::Test
+class MainWindow : public TWindowTest<TfmMainBlack>
 {
 protected:
-    void SetUp() override
-    {
-        Registry.Write(ProvisionedValues(1));
-        W = TfmMainBlack::New();
-        GiveButtonsMasks(*W);
-        W->Show();
-    }
-
-    // Binds the entry at Position to a controller array of 8 elements, as a
-    // download of the allocation list does, with the room's element at Value.
-    TTavixVar* Bind(int Position, const TVariant& Value)
-    {
-        TGadgetVar* G = W->GadgetVars->Items(Position);
-        auto Var = std::make_unique<TTavixVar>(G->Name, 0x100 + 8 * Position, 4, 8, 0, scopeGlobal,
-                                               typeLong, "", Value);
-        TTavixVar* Raw = Var.get();
-        W->AllocationVars->Add(std::move(Var));
-        G->Bind(Raw);
-        return Raw;
-    }
-
-    // The window as it stands while polling.
-    void Poll()
-    {
-        W->State = csPolling;
-        W->EnableButtons();
-    }
-
-    TTestRegistry Registry;
-    TMainWindowPtr<TfmMainBlack> W;
+    void BeforeShow(TfmMainBlack& Window) override { GiveButtonsMasks(Window); }
 };
 
 TEST_F(MainWindow, ComponentsStandWhereTheLayoutPutsThem)

@@ -304,7 +304,7 @@ TEST_F(OptionsDialog, TheAdapterComboListsThePresentAdaptersAndShowsTheChosenLin
 
 TEST_F(OptionsDialog, OkOutsidePollingTakesTheValuesAndSavesButWritesNothing)
 {
-    W->State = 3;
+    W->State = csNetwork;
     Setup([](TfmOptions& D) {
         D.hePresenceTime->SetFocus();
         D.hePresenceTime->SelectAll();
@@ -319,7 +319,7 @@ TEST_F(OptionsDialog, OkOutsidePollingTakesTheValuesAndSavesButWritesNothing)
     EXPECT_TRUE(W->AlwaysOnTop);
     EXPECT_TRUE(W->StayOnTop());
     EXPECT_FALSE(W->BioOffsetEnable);
-    EXPECT_EQ(W->State, 3);
+    EXPECT_EQ(W->State, csNetwork);
     EXPECT_FALSE(W->WritePending);
     const std::string Saved = Registry.Read();
     EXPECT_TRUE(Contains(Saved, "\"LCDColor\"=dword:00000002")) << Saved;
@@ -331,21 +331,21 @@ TEST_F(OptionsDialog, OkOutsidePollingTakesTheValuesAndSavesButWritesNothing)
 
 TEST_F(OptionsDialog, OkWhilePollingWaitsForTheWriteUnlessTheAdapterChanged)
 {
-    W->State = 10;
+    W->State = csPolling;
     Setup(ClickOK);
-    EXPECT_EQ(W->State, 9);
+    EXPECT_EQ(W->State, csOptions);
 
     // The adapter changes back to none: the walk starts again instead.
-    W->State = 10;
+    W->State = csPolling;
     W->EthernetAdapterID = "gone0";
     Setup(ClickOK);
     EXPECT_EQ(W->EthernetAdapterID, "");
-    EXPECT_EQ(W->State, 1);
+    EXPECT_EQ(W->State, csRestart);
 }
 
 TEST_F(OptionsDialog, EnterActsAsOk)
 {
-    W->State = 10;
+    W->State = csPolling;
     const TModalResult Result = Setup([](TfmOptions& D) {
         D.heMaxFanTime->SetFocus();
         D.heMaxFanTime->SelectAll();
@@ -354,7 +354,7 @@ TEST_F(OptionsDialog, EnterActsAsOk)
     });
     EXPECT_EQ(Result, mrOk);
     EXPECT_EQ(W->MaxFanTime, 1500);
-    EXPECT_EQ(W->State, 9);
+    EXPECT_EQ(W->State, csOptions);
 }
 
 // Text that reaches an edit unchecked (the context menu's paste, cut and
@@ -456,7 +456,7 @@ TEST_F(OptionsDialog, CancelEscAndTheCloseBoxChangeNothing)
         {"Esc", [](TfmOptions& D) { PressKey(D.Widget(), Qt::Key_Escape); }},
         {"the close box", [](TfmOptions& D) { D.Close(); }},
     };
-    W->State = 10;
+    W->State = csPolling;
     W->PresenceTime = 15;
     const std::string Before = Registry.Read();
     for (const auto& [Name, Close] : Ways) {
@@ -476,7 +476,7 @@ TEST_F(OptionsDialog, CancelEscAndTheCloseBoxChangeNothing)
         EXPECT_EQ(W->PresenceTime, 15);
         EXPECT_EQ(W->LCDColor, 0);
         EXPECT_EQ(W->EthernetAdapterID, "lo");
-        EXPECT_EQ(W->State, 10);
+        EXPECT_EQ(W->State, csPolling);
         EXPECT_EQ(Registry.Read(), Before);
         EXPECT_FALSE(Dialog->Visible());
     }
@@ -624,7 +624,7 @@ protected:
 TEST_F(OptionsWithController, APresenceTimeChosenInTheDialogReachesTheController)
 {
     W->timUpdateTimer(W->timUpdate.get());
-    ASSERT_EQ(W->State, 10);
+    ASSERT_EQ(W->State, csPolling);
     const std::string Limit = SimValue("fc_limit");
     ASSERT_NE(SimValue("room_presence_timer.pt"), "420");
     // The refresh brought the controller's values into the window.
@@ -641,12 +641,12 @@ TEST_F(OptionsWithController, APresenceTimeChosenInTheDialogReachesTheController
         PressKey(D.Widget(), Qt::Key_Return);
     });
     W->acSetupExecute(nullptr);
-    EXPECT_EQ(W->State, 9);
+    EXPECT_EQ(W->State, csOptions);
     EXPECT_EQ(W->PresenceTime, 420);
     EXPECT_TRUE(Contains(Registry.Read(), "\"LCDColor\"=dword:00000002")) << Registry.Read();
 
     StepAfter(1000);
-    EXPECT_EQ(W->State, 10);
+    EXPECT_EQ(W->State, csPolling);
     EXPECT_EQ(SimValue("room_presence_timer.pt"), "420");
     // What was the same on both sides was not written over.
     EXPECT_EQ(SimValue("fc_limit"), Limit);

@@ -12,23 +12,17 @@
 
 namespace {
 
-class WhiteWindow : public ::testing::Test
+// Each test writes the registry it needs and then makes its window.
+class WhiteWindow : public TWindowTest<TfmMainWhite>
 {
 protected:
-    TMainWindowPtr<TfmMainWhite> Create()
-    {
-        auto W = TfmMainBlack::New<TfmMainWhite>();
-        W->Show();
-        return W;
-    }
-
-    TTestRegistry Registry;
+    void SetUp() override {}
 };
 
 TEST_F(WhiteWindow, ComponentsStandWhereTheWhiteLayoutPutsThem)
 {
     Registry.Write(ProvisionedValues(1));
-    auto W = Create();
+    W = Create();
     EXPECT_EQ(W->Caption(), "Quillory Gadget White");
     EXPECT_EQ(W->WindowClassName(), "TfmMainWhite");
     EXPECT_EQ(W->BorderStyle(), bsNone);
@@ -69,17 +63,16 @@ TEST_F(WhiteWindow, ComponentsStandWhereTheWhiteLayoutPutsThem)
 TEST_F(WhiteWindow, AFirstStartPlacesTheWindowAsDesignedAndAStoredPositionWins)
 {
     Registry.Write(ProvisionedValues(1));
-    {
-        auto W = Create();
-        EXPECT_EQ(W->Left(), 274);
-        EXPECT_EQ(W->Top(), 163);
-    }
+    W = Create();
+    EXPECT_EQ(W->Left(), 274);
+    EXPECT_EQ(W->Top(), 163);
+    W.reset();
     // Its shutdown stored where it stood; a later start keeps to that.
     EXPECT_NE(Registry.Read().find("\"Left\"=dword:00000112"), std::string::npos)
         << Registry.Read();
 
     Registry.Write(ProvisionedValues(1) + "\"Left\"=dword:00000032\r\n\"Top\"=dword:00000028\r\n");
-    auto W = Create();
+    W = Create();
     EXPECT_EQ(W->Left(), 50);
     EXPECT_EQ(W->Top(), 40);
 }
@@ -87,8 +80,8 @@ TEST_F(WhiteWindow, AFirstStartPlacesTheWindowAsDesignedAndAStoredPositionWins)
 TEST_F(WhiteWindow, ThePresenceTimerRunsFromCreationAndOnlyRecordsBeforePolling)
 {
     Registry.Write(ProvisionedValues(1));
-    auto W = Create();
-    EXPECT_EQ(W->State, 0);
+    W = Create();
+    EXPECT_EQ(W->State, csCreated);
     EXPECT_TRUE(W->timPresence->Enabled());
     EXPECT_EQ(W->timPresence->Interval(), 10000u);
     EXPECT_TRUE(W->timStartup->Enabled());
@@ -108,7 +101,7 @@ TEST_F(WhiteWindow, ThePresenceTimerRunsFromCreationAndOnlyRecordsBeforePolling)
     EXPECT_FALSE(W->WritePending);
 
     // Polling compares with that record: an unmoved mouse is not reported.
-    W->State = 10;
+    W->State = csPolling;
     W->timPresenceTimer(W->timPresence.get());
     EXPECT_FALSE(Var->Changed);
     QCursor::setPos(322, 123);
