@@ -59,17 +59,6 @@ void TCodeMemory::Read(uint32_t Address, uint8_t* Out, size_t Count) const
     std::memcpy(Out, FImage.data() + Address, N);
 }
 
-bool TCodeMemory::FindFile(const std::string& Name, uint32_t& Address, int32_t& Size) const
-{
-    for (const TCodeDirEntry& Entry : FDirectory)
-        if (Entry.IsUsable() && Entry.FileName() == Name) {
-            Address = Entry.Address;
-            Size = Entry.Size;
-            return true;
-        }
-    return false;
-}
-
 void TCodeMemory::Place(uint32_t Address, const void* Bytes, size_t Count)
 {
     if (FImage.size() < Address + Count)

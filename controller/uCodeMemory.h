@@ -30,8 +30,6 @@ public:
 
     // Count bytes from Address into Out.
     void Read(uint32_t Address, uint8_t* Out, size_t Count) const;
-    // Where a file of the directory lies; false when there is no such file.
-    bool FindFile(const std::string& Name, uint32_t& Address, int32_t& Size) const;
 
 private:
     void Place(uint32_t Address, const void* Bytes, size_t Count);

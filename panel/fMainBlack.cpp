@@ -132,7 +132,6 @@ void TfmMainBlack::BindEvents()
     };
     btnSetup->OnClick = [this](TObject* Sender) { acSetupExecute(Sender); };
     btnExit->OnClick = [this](TObject* Sender) { acExitExecute(Sender); };
-    btnSetup->OnClick = [this](TObject* Sender) { acSetupExecute(Sender); };
     lblUser->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
         lblUserMouseDown(S, B, Sh, X, Y);
     };

@@ -171,11 +171,6 @@ void TCanvas::SetClipRect(const TRect& Clip)
     FClip = Clip;
 }
 
-void TCanvas::ClearClipRect()
-{
-    FClipped = false;
-}
-
 namespace {
 
 // The area a canvas may change, in image coordinates.
@@ -617,11 +612,6 @@ void TPicture::LoadFromData(const std::string& Bytes)
                             static_cast<int>(Bytes.size())))
         throw EInvalidGraphic("The data is no picture.");
     SetImage(Image);
-}
-
-bool TPicture::SaveToFile(const std::string& FileName) const
-{
-    return !Empty() && FImpl->Image.save(QString::fromStdString(FileName), "PNG");
 }
 
 TColor TPicture::Pixels(int X, int Y) const

@@ -218,7 +218,6 @@ public:
     void SetOrigin(int X, int Y);
     TPoint Origin() const { return FOrigin; }
     void SetClipRect(const TRect& Clip);
-    void ClearClipRect();
 
     // Told, in image coordinates, of every area a drawing call may have
     // changed.
@@ -285,8 +284,6 @@ public:
     // data is no picture.
     void LoadFromFile(const std::string& FileName);
     void LoadFromData(const std::string& Bytes);
-    // As PNG; false when the file cannot be written.
-    bool SaveToFile(const std::string& FileName) const;
 
     // The 24-bit colour at (X, Y); clInvalid outside the picture.
     TColor Pixels(int X, int Y) const;
