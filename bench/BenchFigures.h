@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 inline double Median(std::vector<double> V)
@@ -23,4 +24,13 @@ inline double CpuSeconds()
     ::getrusage(RUSAGE_SELF, &U);
     const auto Seconds = [](const timeval& T) { return T.tv_sec + T.tv_usec / 1e6; };
     return Seconds(U.ru_utime) + Seconds(U.ru_stime);
+}
+
+// How many refreshes a refresh benchmark measures: QUILLORY_BENCH_REFRESHES,
+// 2000 when unset; fewer keep a run under a profiler short.
+inline int RefreshCount()
+{
+    const char* S = std::getenv("QUILLORY_BENCH_REFRESHES");
+    const int N = S != nullptr ? std::atoi(S) : 0;
+    return N > 0 ? N : 2000;
 }

@@ -170,7 +170,7 @@ BENCHMARK(BM_UpdateDisplay)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2000);
+    ->Iterations(RefreshCount());
 
 void BM_IdleDisplayCpu(benchmark::State& State)
 {

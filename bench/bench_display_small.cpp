@@ -71,7 +71,10 @@ void BM_SmallUpdateDisplay(benchmark::State& State)
                 RefreshMs.size(), GoalRefreshMs);
     W->GadgetVars->UnbindAll();
 }
-BENCHMARK(BM_SmallUpdateDisplay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_SmallUpdateDisplay)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(RefreshCount());
 
 } // namespace
 

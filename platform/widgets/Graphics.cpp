@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -70,6 +71,33 @@ TRect Intersect(const TRect& A, const TRect& B)
 {
     return Rect(std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
                 std::min(A.Bottom, B.Bottom));
+}
+
+// Writes N pixels of To from what Op makes of the source pixel and the one
+// there. The pixels go in blocks of a fixed count, which the compiler turns
+// into vector instructions at any optimisation level that vectorises at all;
+// the display's layers are some hundred thousand pixels a refresh.
+template <class TOp>
+void ForEachPixel(QRgb* __restrict To, const QRgb* __restrict From, int N, TOp Op)
+{
+    constexpr int Block = 8;
+    int I = 0;
+    for (; I + Block <= N; I += Block)
+        for (int K = 0; K < Block; ++K)
+            To[I + K] = Op(From[I + K], To[I + K]);
+    for (; I < N; ++I)
+        To[I] = Op(From[I], To[I]);
+}
+
+void FillPixels(QRgb* To, int N, QRgb Colour)
+{
+    constexpr int Block = 8;
+    int I = 0;
+    for (; I + Block <= N; I += Block)
+        for (int K = 0; K < Block; ++K)
+            To[I + K] = Colour;
+    for (; I < N; ++I)
+        To[I] = Colour;
 }
 
 // A negative height is the font's em, its characters' height, in pixels (a
@@ -134,6 +162,72 @@ TCellFont MakeCellFont(const TFont& F, const QImage& Device)
                             : std::abs(F.Height());
     Result.Baseline = Line > 0 ? static_cast<int>(std::lround(Em * RM.ascent() / 1000.0)) : 0;
     return Result;
+}
+
+// A font as the canvas resolved it for one resolution, with the widths of
+// the texts written in it. The display writes the same few fonts and texts
+// every second; resolving a font and shaping a text cost far more than
+// drawing it.
+class TLaidOutFont
+{
+public:
+    TLaidOutFont(const TFont& F, const QImage& Device)
+        : Cell(MakeCellFont(F, Device)), FMetrics(Cell.Font, &Device)
+    {
+    }
+
+    int Width(const std::string& Text)
+    {
+        const auto It = FWidths.find(Text);
+        if (It != FWidths.end())
+            return It->second;
+        // Numbers change all day: the table is started afresh rather than
+        // let grow.
+        if (FWidths.size() >= MaxTexts)
+            FWidths.clear();
+        const int W =
+            static_cast<int>(std::lround(FMetrics.horizontalAdvance(QString::fromStdString(Text))));
+        FWidths.emplace(Text, W);
+        return W;
+    }
+
+    const TCellFont Cell;
+
+private:
+    static constexpr size_t MaxTexts = 256;
+    QFontMetricsF FMetrics;
+    std::unordered_map<std::string, int> FWidths;
+};
+
+// What a font is resolved from: everything of it but its colour, and the
+// resolution of the image it is written on.
+struct TFontKey
+{
+    std::string Name;
+    int Height = 0;
+    TFontStyles Style = 0;
+    int PixelsPerInch = 0;
+    int DotsPerMeter = 0;
+    auto operator<=>(const TFontKey&) const = default;
+};
+
+TLaidOutFont& LaidOutFont(const TFont& F, const QImage& Target)
+{
+    // An empty picture has no resolution to measure at; any 32-bit image
+    // stands in for it.
+    static const QImage Probe(1, 1, QImage::Format_RGB32);
+    const QImage& Device = Target.isNull() ? Probe : Target;
+    static std::map<TFontKey, std::unique_ptr<TLaidOutFont>> Fonts;
+    const TFontKey Key{F.Name(), F.Height(), F.Style(), F.PixelsPerInch(), Device.dotsPerMeterY()};
+    auto It = Fonts.find(Key);
+    if (It == Fonts.end()) {
+        // A program writes a handful of fonts; a caller that asks for ever
+        // new ones does not make the table grow without end.
+        if (Fonts.size() >= 64)
+            Fonts.clear();
+        It = Fonts.emplace(Key, std::make_unique<TLaidOutFont>(F, Device)).first;
+    }
+    return *It->second;
 }
 
 } // namespace
@@ -208,13 +302,17 @@ void TCanvas::LineTo(int X, int Y)
         // Bresenham from the start up to, but not including, the end point,
         // so that a chain of LineTo calls draws every joint exactly once.
         const QRgb Colour = ToRgb(Pen.Color);
+        // Straight into the pixels: the image is made writable once, not for
+        // every pixel.
+        auto* Bits = reinterpret_cast<QRgb*>(FTarget.bits());
+        const qsizetype Stride = FTarget.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
         const int Dx = std::abs(X1 - X0), Dy = -std::abs(Y1 - Y0);
         const int Sx = X0 < X1 ? 1 : -1, Sy = Y0 < Y1 ? 1 : -1;
         int Err = Dx + Dy;
         int Px = X0, Py = Y0;
         while (Px != X1 || Py != Y1) {
             if (L.Contains(Px, Py))
-                FTarget.setPixel(Px, Py, Colour);
+                Bits[Py * Stride + Px] = Colour;
             const int E2 = 2 * Err;
             if (E2 >= Dy) {
                 Err += Dy;
@@ -238,13 +336,7 @@ void TCanvas::LineTo(int X, int Y)
 
 int TCanvas::TextWidth(const std::string& Text) const
 {
-    // An empty picture has no resolution to measure at; any 32-bit image
-    // stands in for it.
-    const QImage Probe = FTarget.isNull() ? QImage(1, 1, QImage::Format_RGB32) : QImage();
-    const QImage& Device = FTarget.isNull() ? Probe : FTarget;
-    const TCellFont F = MakeCellFont(Font, Device);
-    const QFontMetricsF M(F.Font, &Device);
-    return static_cast<int>(std::lround(M.horizontalAdvance(QString::fromStdString(Text))));
+    return LaidOutFont(Font, FTarget).Width(Text);
 }
 
 int TCanvas::TextHeight(const std::string&) const
@@ -255,23 +347,23 @@ int TCanvas::TextHeight(const std::string&) const
 
 void TCanvas::TextOut(int X, int Y, const std::string& Text)
 {
-    const int W = TextWidth(Text);
+    TLaidOutFont& F = LaidOutFont(Font, FTarget);
+    const int W = F.Width(Text);
     FPenPos = {X + W, Y};
     if (FTarget.isNull() || Text.empty())
         return;
-    const TCellFont F = MakeCellFont(Font, FTarget);
-    const TRect Cell = Bounds(X + FOrigin.X, Y + FOrigin.Y, W, F.CellHeight);
+    const TRect Cell = Bounds(X + FOrigin.X, Y + FOrigin.Y, W, F.Cell.CellHeight);
     QPainter P(&FTarget);
     PreparePainter(P, FTarget, FClipped, FClip);
     if (Brush.Style == bsSolid)
         P.fillRect(QRect(Cell.Left, Cell.Top, Cell.Width(), Cell.Height()), ToQColor(Brush.Color));
-    P.setFont(F.Font);
+    P.setFont(F.Cell.Font);
     P.setPen(ToQColor(Font.Color()));
-    P.drawText(QPointF(Cell.Left, Cell.Top + F.Baseline), QString::fromStdString(Text));
+    P.drawText(QPointF(Cell.Left, Cell.Top + F.Cell.Baseline), QString::fromStdString(Text));
     P.end();
     if (OnChange) {
         // Glyphs may reach a little beyond their advance (italics, overhangs).
-        const int Slack = F.CellHeight / 2 + 1;
+        const int Slack = F.Cell.CellHeight / 2 + 1;
         OnChange(Intersect(
             Limits(FTarget, FClipped, FClip),
             Rect(Cell.Left - Slack, Cell.Top - Slack, Cell.Right + Slack, Cell.Bottom + Slack)));
@@ -336,8 +428,8 @@ void TCanvas::FillRect(const TRect& R)
         return;
     const QRgb Colour = ToRgb(Brush.Color);
     for (int Y = A.Top; Y < A.Bottom; ++Y) {
-        auto* Line = reinterpret_cast<QRgb*>(FTarget.scanLine(Y));
-        std::fill(Line + A.Left, Line + A.Right, Colour);
+        QRgb* Line = reinterpret_cast<QRgb*>(FTarget.scanLine(Y)) + A.Left;
+        FillPixels(Line, A.Width(), Colour);
     }
     if (OnChange)
         OnChange(A);
@@ -363,8 +455,8 @@ void TCanvas::SetPixel(int X, int Y, TColor Color)
 
 namespace {
 
-// Copies colour values pixel by pixel; Keep decides which source pixels are
-// taken. Returns the area written to.
+// Copies colour values; Keep decides which source pixels are taken. Returns
+// the area written to.
 template <class TKeep>
 TRect CopyPixels(QImage& Target, const TRect& Limit, int X, int Y, const QImage& Source, TKeep Keep)
 {
@@ -375,15 +467,26 @@ TRect CopyPixels(QImage& Target, const TRect& Limit, int X, int Y, const QImage&
         Source.format() == QImage::Format_ARGB32 || Source.format() == QImage::Format_RGB32
             ? Source
             : Normalised(Source);
+    const int Width = A.Width();
     for (int Ty = A.Top; Ty < A.Bottom; ++Ty) {
-        const auto* From = reinterpret_cast<const QRgb*>(S.constScanLine(Ty - Y));
-        auto* To = reinterpret_cast<QRgb*>(Target.scanLine(Ty));
-        for (int Tx = A.Left; Tx < A.Right; ++Tx) {
-            const QRgb P = From[Tx - X];
-            if (Keep(P))
-                To[Tx] = P | 0xFF000000u;
-        }
+        ForEachPixel(reinterpret_cast<QRgb*>(Target.scanLine(Ty)) + A.Left,
+                     reinterpret_cast<const QRgb*>(S.constScanLine(Ty - Y)) + (A.Left - X), Width,
+                     [Keep](QRgb P, QRgb Was) { return Keep(P) ? (P | 0xFF000000u) : Was; });
     }
+    return A;
+}
+
+// Copies every colour value of an opaque picture, row by row.
+TRect CopyOpaque(QImage& Target, const TRect& Limit, int X, int Y, const QImage& Source)
+{
+    if (Source.format() != QImage::Format_RGB32)
+        return CopyPixels(Target, Limit, X, Y, Source, [](QRgb) { return true; });
+    const TRect A = Intersect(Limit, Bounds(X, Y, Source.width(), Source.height()));
+    if (A.IsEmpty())
+        return A;
+    for (int Ty = A.Top; Ty < A.Bottom; ++Ty)
+        std::copy_n(reinterpret_cast<const QRgb*>(Source.constScanLine(Ty - Y)) + (A.Left - X),
+                    A.Width(), reinterpret_cast<QRgb*>(Target.scanLine(Ty)) + A.Left);
     return A;
 }
 
@@ -397,13 +500,20 @@ void TCanvas::Draw(int X, int Y, const TPicture& Picture)
     const TRect L = Limits(FTarget, FClipped, FClip);
     TRect Changed;
     if (Picture.HasAlpha()) {
+        // Only the part that is not fully transparent, already premultiplied:
+        // the raster engine blends that straight, on this thread.
+        TRect Box;
+        const QImage& Blend = Picture.BlendForm(Box);
+        if (Box.IsEmpty())
+            return;
         QPainter P(&FTarget);
         PreparePainter(P, FTarget, FClipped, FClip);
         P.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        P.drawImage(Px, Py, Picture.Image());
-        Changed = Intersect(L, Bounds(Px, Py, Picture.Width(), Picture.Height()));
+        P.drawImage(Px + Box.Left, Py + Box.Top, Blend);
+        P.end();
+        Changed = Intersect(L, Bounds(Px + Box.Left, Py + Box.Top, Box.Width(), Box.Height()));
     } else {
-        Changed = CopyPixels(FTarget, L, Px, Py, Picture.Image(), [](QRgb) { return true; });
+        Changed = CopyOpaque(FTarget, L, Px, Py, Picture.Image());
     }
     if (OnChange && !Changed.IsEmpty())
         OnChange(Changed);
@@ -413,8 +523,8 @@ void TCanvas::CopyFrom(int X, int Y, const TPicture& Picture)
 {
     if (FTarget.isNull() || Picture.Empty())
         return;
-    const TRect Changed = CopyPixels(FTarget, Limits(FTarget, FClipped, FClip), X + FOrigin.X,
-                                     Y + FOrigin.Y, Picture.Image(), [](QRgb) { return true; });
+    const TRect Changed = CopyOpaque(FTarget, Limits(FTarget, FClipped, FClip), X + FOrigin.X,
+                                     Y + FOrigin.Y, Picture.Image());
     if (OnChange && !Changed.IsEmpty())
         OnChange(Changed);
 }
@@ -505,12 +615,42 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& So
 
 // ---- TPicture ----
 
+namespace {
+
+// The smallest rectangle that holds every pixel of the picture that is not
+// fully transparent; empty when there is none.
+TRect OpaqueBox(const QImage& Image)
+{
+    TRect Box = Rect(Image.width(), Image.height(), 0, 0);
+    for (int Y = 0; Y < Image.height(); ++Y) {
+        const auto* Line = reinterpret_cast<const QRgb*>(Image.constScanLine(Y));
+        int Left = 0;
+        while (Left < Image.width() && qAlpha(Line[Left]) == 0)
+            ++Left;
+        if (Left == Image.width())
+            continue;
+        int Right = Image.width();
+        while (qAlpha(Line[Right - 1]) == 0)
+            --Right;
+        Box =
+            Rect(std::min(Box.Left, Left), std::min(Box.Top, Y), std::max(Box.Right, Right), Y + 1);
+    }
+    return Box.IsEmpty() ? TRect{} : Box;
+}
+
+} // namespace
+
 struct TPicture::TImpl
 {
     QImage Image;
     TPixelFormat Format = pf24bit;
     bool Monochrome = false;
     std::unique_ptr<TCanvas> Canvas;
+    // What Draw blends, made from Image when it is first drawn and made
+    // again once Image changed (its key tells).
+    QImage Blend;
+    TRect BlendBox;
+    qint64 BlendOf = 0;
 };
 
 TPicture::TPicture() : FImpl(std::make_unique<TImpl>()) {}
@@ -549,6 +689,9 @@ void TPicture::Assign(const TPicture& Source)
     FImpl->Image = Source.FImpl->Image;
     FImpl->Format = Source.FImpl->Format;
     FImpl->Monochrome = Source.FImpl->Monochrome;
+    FImpl->Blend = Source.FImpl->Blend;
+    FImpl->BlendBox = Source.FImpl->BlendBox;
+    FImpl->BlendOf = Source.FImpl->BlendOf;
 }
 
 void TPicture::Clear()
@@ -664,6 +807,22 @@ void TPicture::SetMonochrome(bool Value)
 const QImage& TPicture::Image() const
 {
     return FImpl->Image;
+}
+
+const QImage& TPicture::BlendForm(TRect& Box) const
+{
+    TImpl& I = *FImpl;
+    if (I.BlendOf != I.Image.cacheKey()) {
+        I.BlendOf = I.Image.cacheKey();
+        I.BlendBox = OpaqueBox(I.Image);
+        I.Blend = I.BlendBox.IsEmpty() ? QImage()
+                                       : I.Image
+                                             .copy(I.BlendBox.Left, I.BlendBox.Top,
+                                                   I.BlendBox.Width(), I.BlendBox.Height())
+                                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    Box = I.BlendBox;
+    return I.Blend;
 }
 
 void TPicture::SetImage(const QImage& Image)

@@ -305,6 +305,12 @@ public:
     void SetImage(const QImage& Image);
 
 private:
+    friend class TCanvas;
+    // The picture as Draw blends it: the box of its pixels that are not fully
+    // transparent (empty when all are), premultiplied; for pictures with
+    // alpha.
+    const QImage& BlendForm(TRect& Box) const;
+
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };

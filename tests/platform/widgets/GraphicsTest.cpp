@@ -248,6 +248,36 @@ void TextAt(TBitmap& B, int X, int Y, const std::string& Text, TBrushStyle Brush
 
 } // namespace
 
+// The canvas keeps what it resolved of each font: every change of the font,
+// its size or its style between two texts still writes with the new one.
+TEST(FontTest, EachTextIsMeasuredInTheFontSetForIt)
+{
+    TBitmap B(200, 40);
+    TCanvas& Cv = B.Canvas();
+    Cv.Font.SetName("Arial");
+    Cv.Font.SetHeight(-12);
+    const int Small = Cv.TextWidth("Room");
+    Cv.Font.SetHeight(-24);
+    const int Large = Cv.TextWidth("Room");
+    Cv.Font.SetStyle(fsBold);
+    const int Bold = Cv.TextWidth("Room");
+    Cv.Font.SetStyle(0);
+    Cv.Font.SetHeight(-12);
+    EXPECT_EQ(Cv.TextWidth("Room"), Small);
+    EXPECT_GT(Large, Small + Small / 2);
+    EXPECT_GT(Bold, Large);
+    EXPECT_GT(Cv.TextWidth("Rooms"), Small);
+
+    TBitmap Fresh(200, 40);
+    Fresh.Canvas().Font.SetName("Arial");
+    Fresh.Canvas().Font.SetHeight(-24);
+    Fresh.Canvas().Font.SetStyle(fsBold);
+    EXPECT_EQ(Fresh.Canvas().TextWidth("Room"), Bold);
+    Cv.Font.SetHeight(-24);
+    Cv.TextOut(0, 0, "Room");
+    EXPECT_EQ(Cv.PenPos().X, Large);
+}
+
 TEST(CanvasTest, TextIsPlacedByTheTopLeftCornerOfItsCell)
 {
     TBitmap AtOrigin, Moved;
@@ -388,6 +418,81 @@ TEST(CanvasTest, DrawTransparentLeavesTheKeyColourOut)
     EXPECT_EQ(Target.Pixels(0, 0), clBlue);
     EXPECT_EQ(Target.Pixels(1, 0), clRed);
     EXPECT_EQ(Target.Pixels(2, 0), clBlue);
+}
+
+// Rows of many lengths, so that copies and fills are checked in whole blocks
+// of pixels and in the pixels left over after them.
+TEST(CanvasTest, CopiesAndFillsAreExactOnRowsOfEveryLength)
+{
+    for (const int Width : {1, 7, 8, 9, 16, 23}) {
+        SCOPED_TRACE(Width);
+        TBitmap Skin(Width, 2, clGray);
+        for (int X = 0; X < Width; X += 3)
+            Skin.SetPixel(X, 1, RGB(static_cast<uint8_t>(X), 200, 7));
+
+        TBitmap Keyed(Width + 4, 3, clBlue);
+        Keyed.Canvas().DrawTransparent(2, 1, Skin, clGray);
+        TBitmap Copied(Width + 4, 3, clBlue);
+        Copied.Canvas().CopyFrom(2, 1, Skin);
+        for (int Y = 0; Y < 3; ++Y)
+            for (int X = 0; X < Width + 4; ++X) {
+                const TColor Own = Skin.Pixels(X - 2, Y - 1);
+                EXPECT_EQ(Keyed.Pixels(X, Y), Own == clInvalid || Own == clGray ? clBlue : Own)
+                    << X << "," << Y;
+                EXPECT_EQ(Copied.Pixels(X, Y), Own == clInvalid ? clBlue : Own) << X << "," << Y;
+            }
+
+        TBitmap Filled(Width + 4, 1, clWhite);
+        Filled.Canvas().Brush.Color = clRed;
+        Filled.Canvas().FillRect(Rect(1, 0, Width + 1, 1));
+        EXPECT_EQ(InkBounds(Filled, clWhite), Rect(1, 0, Width + 1, 1));
+        EXPECT_EQ(CountInk(Filled, clWhite), Width);
+    }
+}
+
+// A picture with alpha whose only ink is a small symbol far inside it, as the
+// display's overlays are.
+TEST(CanvasTest, DrawTouchesOnlyWhatIsNotFullyTransparentAndFollowsChanges)
+{
+    TPicture Overlay;
+    Overlay.LoadFromData(PngBytes([] {
+        QImage I(40, 30, QImage::Format_ARGB32);
+        I.fill(qRgba(0, 255, 0, 0));
+        for (int Y = 10; Y < 12; ++Y)
+            for (int X = 20; X < 23; ++X)
+                I.setPixel(X, Y, qRgba(255, 0, 0, 255));
+        I.setPixel(22, 11, qRgba(0, 0, 255, 128));
+        return I;
+    }()));
+    TBitmap Target(50, 40, clWhite);
+    std::vector<TRect> Told;
+    Target.Canvas().OnChange = [&Told](const TRect& R) { Told.push_back(R); };
+    Target.Canvas().Draw(5, 4, Overlay);
+    EXPECT_EQ(InkBounds(Target, clWhite), Rect(25, 14, 28, 16));
+    EXPECT_EQ(Target.Pixels(25, 14), clRed);
+    EXPECT_TRUE(Near(Target.Pixels(27, 15), RGB(127, 127, 255), 2));
+    ASSERT_EQ(Told.size(), 1u);
+    EXPECT_EQ(Told[0], Rect(25, 14, 28, 16)) << "only the symbol's box changed";
+
+    // What the picture became is what is drawn next, however it was changed.
+    Overlay.SetPixel(1, 1, clBlack);
+    Overlay.Canvas().Brush.Color = clBlue;
+    Overlay.Canvas().FillRect(Rect(30, 25, 32, 27));
+    TBitmap Again(50, 40, clWhite);
+    Again.Canvas().Draw(5, 4, Overlay);
+    EXPECT_EQ(InkBounds(Again, clWhite), Rect(6, 5, 37, 31));
+    EXPECT_EQ(Again.Pixels(6, 5), clBlack);
+    EXPECT_EQ(Again.Pixels(35, 29), clBlue);
+
+    TPicture Clear;
+    Clear.LoadFromData(PngBytes([] {
+        QImage I(9, 9, QImage::Format_ARGB32);
+        I.fill(qRgba(255, 255, 255, 0));
+        return I;
+    }()));
+    Told.clear();
+    Target.Canvas().Draw(0, 0, Clear);
+    EXPECT_TRUE(Told.empty()) << "a fully transparent picture changes nothing";
 }
 
 TEST(CanvasTest, OriginAndClipConfineDrawing)
