@@ -3,18 +3,26 @@
 //   BM_UpdateDisplay     one refresh with every room variable bound, so that
 //                        every painter and overlay draws; median per refresh,
 //                        with the room on and with it off (the dimming layer)
-//   BM_IdleDisplayCpu    the panel process against tavix-sim on loopback,
-//                        polling on its real timers and refreshing the
-//                        display once a second: its CPU use over
-//                        QUILLORY_BENCH_IDLE_SECONDS (60 when unset) of real
-//                        time, and its resident memory with every picture
-//                        loaded
+//   BM_IdleDisplayCpu    the black program, polling on its real timers and
+//                        refreshing the display once a second, side by side
+//                        with the minimal Qt panel of bench/minimal (a
+//                        638 x 469 frameless window repainted from a picture
+//                        once a second, one UDP round trip a second): both on
+//                        one X server of their own against one tavix-sim,
+//                        over the same QUILLORY_BENCH_IDLE_SECONDS (60 when
+//                        unset) of real time; the CPU use and the resident
+//                        memory of each and their ratios
 //
-// Goals: a refresh under 1 ms median; idle polling with the display under
-// 1 % of one core; resident memory under 40 MB.
+// Goals: a refresh under 0.3 ms median, room on and off; the panel's idle
+// CPU within 1.2 times the minimal panel's and its resident memory within
+// 1.1 times. The CPU times come from the kernel in clock ticks (10 ms), a
+// few per cent of what 60 s of idle polling use.
 
 #include "BenchFigures.h"
 #include "SimProcess.h"
+#include "XServer.h"
+#include "link/hCommunication.h"
+#include "link/uKelnet.h"
 #include "panel/fMainBlack.h"
 
 #include <QApplication>
@@ -22,43 +30,30 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
-constexpr double GoalRefreshMs = 1.0;
-constexpr double GoalIdleCpuPercent = 1.0;
-constexpr double GoalResidentMb = 40.0;
+constexpr double GoalRefreshMs = 0.3;
+constexpr double GoalCpuRatio = 1.2;
+constexpr double GoalMemoryRatio = 1.1;
 constexpr int Room = 1;
-
-// The process's resident memory in megabytes, from the kernel's account.
-double ResidentMb()
-{
-    std::ifstream Status("/proc/self/status");
-    std::string Key;
-    while (Status >> Key) {
-        if (Key == "VmRSS:") {
-            double Kb = 0;
-            Status >> Kb;
-            return Kb / 1024.0;
-        }
-        Status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
 
 // Settings in a registry of the bench's own; Values are the provisioned
 // value lines.
@@ -172,11 +167,72 @@ BENCHMARK(BM_UpdateDisplay)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(RefreshCount());
 
+// A child process's CPU time so far (user and system, every thread, those
+// that ended included) and its resident memory, from the kernel's account;
+// false once it is gone.
+bool ProcessFigures(qint64 Pid, double& CpuSeconds, double& ResidentMb)
+{
+    std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string Line;
+    if (!std::getline(Stat, Line) || Line.rfind(')') == std::string::npos)
+        return false;
+    // The fields after the name: state is the 3rd, user time the 14th and
+    // system time the 15th.
+    std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
+    std::vector<std::string> F(std::istream_iterator<std::string>(Fields), {});
+    if (F.size() < 13)
+        return false;
+    const double Tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    CpuSeconds = (std::stod(F[11]) + std::stod(F[12])) / Tick;
+    ResidentMb = 0;
+    std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");
+    std::string Key;
+    while (Status >> Key) {
+        if (Key == "VmRSS:") {
+            double Kb = 0;
+            Status >> Kb;
+            ResidentMb = Kb / 1024.0;
+            break;
+        }
+        Status.ignore(1 << 16, '\n');
+    }
+    return true;
+}
+
+// True once the simulator's last three requests are reads of values, a
+// second apart: the panel is past its check list and polls.
+bool Polling(TSimProcess& Sim)
+{
+    std::istringstream Log(Sim.Command("log"));
+    std::vector<std::string> Entries(std::istream_iterator<std::string>(Log), {});
+    if (Entries.size() < 5 || Entries[0] != "ok")
+        return false;
+    for (size_t I = Entries.size() - 3; I < Entries.size(); ++I)
+        if (Entries[I].find(":33@") == std::string::npos)
+            return false;
+    return true;
+}
+
+void Stop(QProcess& P)
+{
+    P.terminate();
+    if (!P.waitForFinished(5000)) {
+        P.kill();
+        P.waitForFinished(5000);
+    }
+}
+
 void BM_IdleDisplayCpu(benchmark::State& State)
 {
     int Seconds = 60;
     if (const char* S = std::getenv("QUILLORY_BENCH_IDLE_SECONDS"))
         Seconds = std::max(1, std::atoi(S));
+    // Both on one X server of their own, against one simulator.
+    TXServer X;
+    if (!X.Start()) {
+        State.SkipWithError(("no X server: " + X.Error()).c_str());
+        return;
+    }
     TSimProcess Sim;
     QTemporaryDir Config;
     if (!Config.isValid() || !Sim.Start()) {
@@ -195,46 +251,87 @@ void BM_IdleDisplayCpu(benchmark::State& State)
         State.SkipWithError("cannot write the settings");
         return;
     }
-    auto W = TfmMainBlack::New();
-    W->Show();
-    // The walk's own pause and steps on the real clock.
-    QDeadlineTimer Deadline(15000);
-    while (W->State != 10 && !Deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (W->State != 10) {
-        State.SkipWithError("the panel did not reach polling");
+    // The very frame the panel's link sends for a ping, for the baseline's
+    // round trip.
+    TKelnetBuffer Ping{};
+    uint16_t PingLen = 0;
+    if (!BuildFrame(KelnetPanelNad, Sim.Station(), cmdPing, KelnetKindRequest, 0, Ping, PingLen,
+                    0)) {
+        State.SkipWithError("cannot build the ping frame");
         return;
     }
+
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert("DISPLAY", X.Display());
+    Env.insert("QT_QPA_PLATFORM", "xcb");
+    Env.insert("XDG_CONFIG_HOME", Config.path());
+    QProcess Panel, Minimal;
+    for (QProcess* P : {&Panel, &Minimal}) {
+        P->setProcessEnvironment(Env);
+        P->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        P->setStandardOutputFile(QProcess::nullDevice());
+    }
+    Panel.start(QUILLORY_BLACK_PROGRAM, {});
+    QDeadlineTimer Deadline(30000);
+    bool Ready = Panel.waitForStarted(10000);
+    while (Ready && !Polling(Sim) && !Deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Ready = Ready && !Deadline.hasExpired();
+    Minimal.start(QUILLORY_MINIMAL_PANEL,
+                  {QString::fromStdString(Sim.Address()), QString::number(Sim.Port()),
+                   QByteArray(reinterpret_cast<const char*>(Ping.data()), PingLen).toHex()});
+    Ready = Ready && Minimal.waitForStarted(10000);
+    if (!Ready) {
+        Stop(Minimal);
+        Stop(Panel);
+        State.SkipWithError("the panel did not reach polling, or the baseline did not start");
+        return;
+    }
+    // The baseline's start is over before the measure begins.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     Sim.Command("log clear");
-    double CpuPercent = 0;
+
+    double PanelCpu = 0, PanelMb = 0, MinimalCpu = 0, MinimalMb = 0;
+    bool Alive = true;
     for (auto _ : State) {
+        double PanelBefore = 0, MinimalBefore = 0;
+        Alive = ProcessFigures(Panel.processId(), PanelBefore, PanelMb) &&
+                ProcessFigures(Minimal.processId(), MinimalBefore, MinimalMb);
         QElapsedTimer Wall;
-        const double CpuBefore = CpuSeconds();
         Wall.start();
-        QTimer::singleShot(Seconds * 1000, Qt::PreciseTimer, [] { QCoreApplication::quit(); });
-        QCoreApplication::exec();
+        std::this_thread::sleep_for(std::chrono::seconds(Seconds));
+        Alive = Alive && ProcessFigures(Panel.processId(), PanelCpu, PanelMb) &&
+                ProcessFigures(Minimal.processId(), MinimalCpu, MinimalMb);
         const double WallSeconds = Wall.nsecsElapsed() / 1e9;
-        CpuPercent = 100.0 * (CpuSeconds() - CpuBefore) / WallSeconds;
+        PanelCpu = 100.0 * (PanelCpu - PanelBefore) / WallSeconds;
+        MinimalCpu = 100.0 * (MinimalCpu - MinimalBefore) / WallSeconds;
         State.SetIterationTime(WallSeconds);
     }
-    if (W->State != 10) {
-        State.SkipWithError("polling stopped during the run");
+    const std::string Log = Sim.Command("log");
+    const long Requests = Log.rfind("ok ", 0) == 0 ? std::atol(Log.c_str() + 3) : -1;
+    Stop(Minimal);
+    Stop(Panel);
+    Sim.Stop();
+    if (!Alive || MinimalCpu <= 0 || MinimalMb <= 0) {
+        State.SkipWithError("a program ended during the run");
         return;
     }
-    const double Mb = ResidentMb();
-    // Every step reads once and refreshes the display once.
-    const std::string Log = Sim.Command("log");
-    const long Refreshes = Log.rfind("ok ", 0) == 0 ? std::atol(Log.c_str() + 3) : -1;
-    State.counters["refreshes"] = static_cast<double>(Refreshes);
-    State.counters["cpu_percent"] = CpuPercent;
-    State.counters["resident_mb"] = Mb;
-    State.counters["goal_met"] = CpuPercent < GoalIdleCpuPercent && Mb < GoalResidentMb ? 1 : 0;
-    std::printf("idle polling with the display: %.3f %% of one core over %d s, %ld reads "
-                "and refreshes (goal < %.1f %%); resident %.1f MB with every picture loaded "
-                "(goal < %.0f MB)\n",
-                CpuPercent, Seconds, Refreshes, GoalIdleCpuPercent, Mb, GoalResidentMb);
-    W.reset();
-    Sim.Stop();
+    const double CpuRatio = PanelCpu / MinimalCpu;
+    const double MemoryRatio = PanelMb / MinimalMb;
+    State.counters["panel_cpu_percent"] = PanelCpu;
+    State.counters["minimal_cpu_percent"] = MinimalCpu;
+    State.counters["cpu_ratio"] = CpuRatio;
+    State.counters["panel_resident_mb"] = PanelMb;
+    State.counters["minimal_resident_mb"] = MinimalMb;
+    State.counters["memory_ratio"] = MemoryRatio;
+    State.counters["requests"] = static_cast<double>(Requests);
+    State.counters["goal_met"] = CpuRatio <= GoalCpuRatio && MemoryRatio <= GoalMemoryRatio;
+    std::printf("idle polling over %d s, one X display, one tavix-sim (%ld requests of both):\n"
+                "  the panel            %.3f %% of one core, resident %.1f MB\n"
+                "  the minimal Qt panel %.3f %% of one core, resident %.1f MB\n"
+                "  ratio                CPU %.2f x (goal <= %.1f), memory %.2f x (goal <= %.1f)\n",
+                Seconds, Requests, PanelCpu, PanelMb, MinimalCpu, MinimalMb, CpuRatio, GoalCpuRatio,
+                MemoryRatio, GoalMemoryRatio);
 }
 BENCHMARK(BM_IdleDisplayCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 

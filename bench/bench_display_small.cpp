@@ -7,7 +7,7 @@
 //                           four lights, valve, fan steps and marks, the fan
 //                           maximum with its countdown; median per refresh
 //
-// Goal: a refresh under 1 ms median.
+// Goal: a refresh under 0.2 ms median.
 
 #include "BenchFigures.h"
 #include "compact/fMainSmall.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr double GoalRefreshMs = 1.0;
+constexpr double GoalRefreshMs = 0.2;
 
 void BM_SmallUpdateDisplay(benchmark::State& State)
 {
