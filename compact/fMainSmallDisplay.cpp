@@ -17,10 +17,8 @@ void TfmMainSmall::DrawStatus(bool Error)
 void TfmMainSmall::UpdateDisplay()
 {
     TBitmap Display;
-    const bool PowerOn = BeginDisplay(gsRoomEnable, gsRoomTemperature, Display);
+    const bool PowerOn = BeginDisplay(gsRoomEnable, gsRoomTemperature, {3, 3}, Display);
     TCanvas& C = Display.Canvas();
-    if (picNoVars != nullptr)
-        C.Draw(3, 3, *picNoVars);
     DrawTemperatures(C);
     DrawHvacMode(C);
     DrawLights(C);

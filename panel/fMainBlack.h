@@ -337,11 +337,13 @@ protected:
     void DrawCheckList(const TCheckListLayout& Layout, bool Error);
     // The display refresh's steps before its painters, the same in every
     // window: the options taken back (not in state 9), the tray's
-    // temperature from TemperaturePosition, Display made from the background,
-    // and the buttons by the room's power at PowerPosition; whether the room
-    // is on. The steps after them: the room off dimmed, and the display into
-    // the skin at DisplayOrigin and on the screen.
-    bool BeginDisplay(int PowerPosition, int TemperaturePosition, TBitmap& Display);
+    // temperature from TemperaturePosition, Display made from the background
+    // with the fixed layer at NoVarsAt, and the buttons by the room's power
+    // at PowerPosition; whether the room is on. The steps after them: the
+    // room off dimmed, and the display into the skin at DisplayOrigin and on
+    // the screen.
+    bool BeginDisplay(int PowerPosition, int TemperaturePosition, TPoint NoVarsAt,
+                      TBitmap& Display);
     void EndDisplay(bool PowerOn, TBitmap& Display);
     // The tray back to the application's icon at a new walk.
     void ResetTrayIcon();
@@ -389,6 +391,15 @@ private:
     // and wait in state 9 to be written where they differ from the values
     // just read.
     void TakeKeptOptions();
+
+    // The background with the fixed layer over it, which change only with
+    // the display colour: composed once, and again when one of the two
+    // pictures or the fixed layer's place changed.
+    const TBitmap& DisplayBase(TPoint NoVarsAt);
+    TBitmap FDisplayBase;
+    int64_t FBaseBlind = 0;
+    int64_t FBaseNoVars = 0;
+    TPoint FBaseAt;
 
     bool FCreated = false;
     std::string FLastStepReport;

@@ -124,13 +124,10 @@ void TfmMainBlack::SetLCDColor(int32_t Value)
 void TfmMainBlack::UpdateDisplay()
 {
     TBitmap Display;
-    // 1 to 8.
-    const bool PowerOn = BeginDisplay(gvRoomEnable, gvRoomTemperature, Display);
+    // 1 to 9: the fixed captions and scales come with the background.
+    const bool PowerOn =
+        BeginDisplay(gvRoomEnable, gvRoomTemperature, {OverlayLeft, OverlayTop}, Display);
     TCanvas& C = Display.Canvas();
-
-    // 9. The fixed captions and scales.
-    if (picNoVars != nullptr)
-        C.Draw(OverlayLeft, OverlayTop, *picNoVars);
 
     // 10. A later painter covers an earlier one where they meet.
     DrawClock(C);
@@ -148,7 +145,8 @@ void TfmMainBlack::UpdateDisplay()
     EndDisplay(PowerOn, Display);
 }
 
-bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TBitmap& Display)
+bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TPoint NoVarsAt,
+                                TBitmap& Display)
 {
     // In state 9 the window's options are the dialog's, not yet written.
     // Options kept across a new adapter's walk wait for its first read, so
@@ -165,11 +163,9 @@ bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TBit
 
     RefreshTrayTemperature(TemperaturePosition);
 
-    // The background of the display colour, without its alpha channel.
-    if (picBlind != nullptr && !picBlind->Empty()) {
-        Display.SetSize(picBlind->Width(), picBlind->Height(), clBlack);
-        Display.Canvas().CopyFrom(0, 0, *picBlind);
-    }
+    // The background of the display colour, without its alpha channel, and
+    // the fixed layer over it; the painters draw on a copy.
+    Display.Assign(DisplayBase(NoVarsAt));
 
     // What the painters start from.
     TCanvas& C = Display.Canvas();
@@ -185,6 +181,25 @@ bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TBit
         btnPower->SetEnabled(true);
     }
     return PowerOn;
+}
+
+const TBitmap& TfmMainBlack::DisplayBase(TPoint NoVarsAt)
+{
+    const int64_t Blind = picBlind != nullptr ? picBlind->ContentKey() : 0;
+    const int64_t NoVars = picNoVars != nullptr ? picNoVars->ContentKey() : 0;
+    if (Blind == FBaseBlind && NoVars == FBaseNoVars && NoVarsAt == FBaseAt)
+        return FDisplayBase;
+    FBaseBlind = Blind;
+    FBaseNoVars = NoVars;
+    FBaseAt = NoVarsAt;
+    FDisplayBase.Clear();
+    if (picBlind != nullptr && !picBlind->Empty()) {
+        FDisplayBase.SetSize(picBlind->Width(), picBlind->Height(), clBlack);
+        FDisplayBase.Canvas().CopyFrom(0, 0, *picBlind);
+    }
+    if (picNoVars != nullptr)
+        FDisplayBase.Canvas().Draw(NoVarsAt.X, NoVarsAt.Y, *picNoVars);
+    return FDisplayBase;
 }
 
 void TfmMainBlack::EndDisplay(bool PowerOn, TBitmap& Display)

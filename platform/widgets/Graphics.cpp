@@ -809,6 +809,11 @@ const QImage& TPicture::Image() const
     return FImpl->Image;
 }
 
+int64_t TPicture::ContentKey() const
+{
+    return FImpl->Image.cacheKey();
+}
+
 const QImage& TPicture::BlendForm(TRect& Box) const
 {
     TImpl& I = *FImpl;

@@ -299,6 +299,10 @@ public:
     bool Monochrome() const;
     void SetMonochrome(bool Value);
 
+    // A number that changes whenever the pixels change; two pictures with
+    // the same number hold the same pixels. 0 for an empty picture.
+    int64_t ContentKey() const;
+
     const QImage& Image() const;
     // Takes the image as it is; an image with an alpha channel makes a
     // picture with alpha.

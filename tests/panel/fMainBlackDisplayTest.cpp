@@ -72,6 +72,33 @@ TEST_F(Display, LayersLieInTheirOrderAndTheOffPictureCoversEverything)
     EXPECT_TRUE(W->btnPower->Enabled());
 }
 
+// The background and the fixed layer are composed once for many refreshes:
+// a new display colour, a changed fixed layer or a new picture in its place
+// shows at the next refresh all the same.
+TEST_F(Display, EachRefreshShowsTheBackgroundAndFixedLayerAsTheyAreNow)
+{
+    W->picNoVars = SolidPicture(388, 278, Fixed, 0);
+    W->UpdateDisplay();
+    const TColor Blue = At(200, 5);
+    EXPECT_EQ(Blue, W->picBlind->Pixels(200, 5));
+    EXPECT_EQ(At(9, 13), W->picBlind->Pixels(9, 13));
+
+    W->SetLCDColor(2);
+    W->UpdateDisplay();
+    EXPECT_EQ(At(200, 5), W->picBlind->Pixels(200, 5));
+    EXPECT_NE(At(200, 5), Blue);
+
+    W->picNoVars->FillRect(Rect(0, 0, 4, 4), clYellow);
+    W->UpdateDisplay();
+    EXPECT_EQ(At(9, 13), clYellow);
+    EXPECT_EQ(At(13, 17), W->picBlind->Pixels(13, 17));
+
+    W->picBlind = SolidPicture(403, 297, Blind);
+    W->UpdateDisplay();
+    EXPECT_EQ(At(200, 5), Blind);
+    EXPECT_EQ(At(12, 16), clYellow);
+}
+
 TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
 {
     TTavixVar* Temperature = Bind(gvRoomTemperature, TVariant());
