@@ -15,8 +15,7 @@
 //
 // Goals: a refresh under 0.3 ms median, room on and off; the panel's idle
 // CPU within 1.2 times the minimal panel's and its resident memory within
-// 1.1 times. The CPU times come from the kernel in clock ticks (10 ms), a
-// few per cent of what 60 s of idle polling use.
+// 1.1 times.
 
 #include "BenchFigures.h"
 #include "SimProcess.h"
@@ -45,8 +44,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -167,36 +164,39 @@ BENCHMARK(BM_UpdateDisplay)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(RefreshCount());
 
-// A child process's CPU time so far (user and system, every thread, those
-// that ended included) and its resident memory, from the kernel's account;
-// false once it is gone.
+// A child process's CPU time so far, the sum of what the kernel counts to the
+// nanosecond for each of its threads, and its resident memory; false once it
+// is gone. A thread that ends takes its own time along, so the programs'
+// long-lived threads are what is measured (the clock ticks of /proc/PID/stat
+// would keep it, at 10 ms a tick: too coarse for a program that uses some
+// 50 ms a minute).
 bool ProcessFigures(qint64 Pid, double& CpuSeconds, double& ResidentMb)
 {
-    std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
-    std::string Line;
-    if (!std::getline(Stat, Line) || Line.rfind(')') == std::string::npos)
+    const std::string Proc = "/proc/" + std::to_string(Pid);
+    QDir Tasks(QString::fromStdString(Proc + "/task"));
+    const QStringList Threads = Tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (Threads.isEmpty())
         return false;
-    // The fields after the name: state is the 3rd, user time the 14th and
-    // system time the 15th.
-    std::istringstream Fields(Line.substr(Line.rfind(')') + 2));
-    std::vector<std::string> F(std::istream_iterator<std::string>(Fields), {});
-    if (F.size() < 13)
-        return false;
-    const double Tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    CpuSeconds = (std::stod(F[11]) + std::stod(F[12])) / Tick;
+    CpuSeconds = 0;
+    for (const QString& T : Threads) {
+        std::ifstream Sched(Proc + "/task/" + T.toStdString() + "/schedstat");
+        double Ns = 0;
+        if (Sched >> Ns)
+            CpuSeconds += Ns / 1e9;
+    }
     ResidentMb = 0;
-    std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");
+    std::ifstream Status(Proc + "/status");
     std::string Key;
     while (Status >> Key) {
         if (Key == "VmRSS:") {
             double Kb = 0;
             Status >> Kb;
             ResidentMb = Kb / 1024.0;
-            break;
+            return true;
         }
         Status.ignore(1 << 16, '\n');
     }
-    return true;
+    return false;
 }
 
 // True once the simulator's last three requests are reads of values, a

@@ -617,25 +617,31 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& So
 
 namespace {
 
-// The smallest rectangle that holds every pixel of the picture that is not
-// fully transparent; empty when there is none.
-TRect OpaqueBox(const QImage& Image)
+// The smallest rectangle that holds every pixel Ink is true of; empty when
+// there is none.
+template <class TInk> TRect BoxOf(const QImage& Image, TInk Ink)
 {
     TRect Box = Rect(Image.width(), Image.height(), 0, 0);
     for (int Y = 0; Y < Image.height(); ++Y) {
         const auto* Line = reinterpret_cast<const QRgb*>(Image.constScanLine(Y));
         int Left = 0;
-        while (Left < Image.width() && qAlpha(Line[Left]) == 0)
+        while (Left < Image.width() && !Ink(Line[Left]))
             ++Left;
         if (Left == Image.width())
             continue;
         int Right = Image.width();
-        while (qAlpha(Line[Right - 1]) == 0)
+        while (!Ink(Line[Right - 1]))
             --Right;
         Box =
             Rect(std::min(Box.Left, Left), std::min(Box.Top, Y), std::max(Box.Right, Right), Y + 1);
     }
     return Box.IsEmpty() ? TRect{} : Box;
+}
+
+// The box of the pixels that are not fully transparent.
+TRect OpaqueBox(const QImage& Image)
+{
+    return BoxOf(Image, [](QRgb P) { return qAlpha(P) != 0; });
 }
 
 } // namespace
@@ -651,7 +657,65 @@ struct TPicture::TImpl
     QImage Blend;
     TRect BlendBox;
     qint64 BlendOf = 0;
+    // A loaded picture with alpha whose pixels around some box are all one
+    // fully transparent value (the display's overlays: a small symbol on a
+    // large clear sheet) keeps only that box: Image is then the box, at
+    // Offset in a picture of Whole's size, and every pixel outside it is
+    // Outside. Anything that writes to the picture, or wants it as one
+    // image, has it whole again first.
+    bool Trimmed = false;
+    TPoint Offset;
+    QSize Whole;
+    QRgb Outside = 0;
+
+    void Trim();
+    void Untrim();
+    int Width() const { return Trimmed ? Whole.width() : Image.width(); }
+    int Height() const { return Trimmed ? Whole.height() : Image.height(); }
+    // The pixel at (X, Y) of the whole picture, which must lie in it.
+    QRgb Pixel(int X, int Y) const;
+    bool Valid(int X, int Y) const { return X >= 0 && Y >= 0 && X < Width() && Y < Height(); }
 };
+
+void TPicture::TImpl::Trim()
+{
+    if (Trimmed || Canvas != nullptr || Image.format() != QImage::Format_ARGB32)
+        return;
+    const QRgb Corner = Image.pixel(0, 0);
+    if (qAlpha(Corner) != 0)
+        return;
+    const TRect Box = BoxOf(Image, [Corner](QRgb P) { return P != Corner; });
+    // Nothing to gain from a box that is most of the picture.
+    if (Box.IsEmpty() || static_cast<qint64>(Box.Width()) * Box.Height() * 2 >
+                             static_cast<qint64>(Image.width()) * Image.height())
+        return;
+    Trimmed = true;
+    Whole = Image.size();
+    Offset = {Box.Left, Box.Top};
+    Outside = Corner;
+    Image = Image.copy(Box.Left, Box.Top, Box.Width(), Box.Height());
+}
+
+void TPicture::TImpl::Untrim()
+{
+    if (!Trimmed)
+        return;
+    QImage Full(Whole, QImage::Format_ARGB32);
+    Full.fill(Outside);
+    for (int Y = 0; Y < Image.height(); ++Y)
+        std::copy_n(reinterpret_cast<const QRgb*>(Image.constScanLine(Y)), Image.width(),
+                    reinterpret_cast<QRgb*>(Full.scanLine(Y + Offset.Y)) + Offset.X);
+    Trimmed = false;
+    Image = Full;
+}
+
+QRgb TPicture::TImpl::Pixel(int X, int Y) const
+{
+    if (!Trimmed)
+        return Image.pixel(X, Y);
+    const int Bx = X - Offset.X, By = Y - Offset.Y;
+    return Image.valid(Bx, By) ? Image.pixel(Bx, By) : Outside;
+}
 
 TPicture::TPicture() : FImpl(std::make_unique<TImpl>()) {}
 
@@ -659,12 +723,12 @@ TPicture::~TPicture() = default;
 
 int TPicture::Width() const
 {
-    return FImpl->Image.width();
+    return FImpl->Width();
 }
 
 int TPicture::Height() const
 {
-    return FImpl->Image.height();
+    return FImpl->Height();
 }
 
 bool TPicture::Empty() const
@@ -692,10 +756,18 @@ void TPicture::Assign(const TPicture& Source)
     FImpl->Blend = Source.FImpl->Blend;
     FImpl->BlendBox = Source.FImpl->BlendBox;
     FImpl->BlendOf = Source.FImpl->BlendOf;
+    FImpl->Trimmed = Source.FImpl->Trimmed;
+    FImpl->Offset = Source.FImpl->Offset;
+    FImpl->Whole = Source.FImpl->Whole;
+    FImpl->Outside = Source.FImpl->Outside;
+    // A canvas draws on the whole picture.
+    if (FImpl->Canvas != nullptr)
+        FImpl->Untrim();
 }
 
 void TPicture::Clear()
 {
+    FImpl->Trimmed = false;
     FImpl->Image = QImage();
     FImpl->Format = pf24bit;
 }
@@ -703,6 +775,7 @@ void TPicture::Clear()
 void TPicture::SetSize(int Width, int Height, TColor Fill, TPixelFormat Format)
 {
     FImpl->Format = Format;
+    FImpl->Trimmed = false;
     if (Width <= 0 || Height <= 0) {
         FImpl->Image = QImage();
         return;
@@ -713,6 +786,7 @@ void TPicture::SetSize(int Width, int Height, TColor Fill, TPixelFormat Format)
 
 void TPicture::Resize(int Width, int Height, TColor Fill)
 {
+    FImpl->Untrim();
     if (Width <= 0 || Height <= 0) {
         FImpl->Image = QImage();
         return;
@@ -732,6 +806,7 @@ void TPicture::FillRect(const TRect& R, TColor Color)
 {
     if (Empty())
         return;
+    FImpl->Untrim();
     const TRect A = Intersect(Rect(0, 0, Width(), Height()), R);
     const QRgb P = ToRgb(Color);
     for (int Y = A.Top; Y < A.Bottom; ++Y) {
@@ -745,7 +820,7 @@ void TPicture::LoadFromFile(const std::string& FileName)
     QImage Image;
     if (!Image.load(QString::fromStdString(FileName)))
         throw EInvalidGraphic("The picture could not be read from \"" + FileName + "\".");
-    SetImage(Image);
+    SetLoadedImage(Image);
 }
 
 void TPicture::LoadFromData(const std::string& Bytes)
@@ -754,33 +829,37 @@ void TPicture::LoadFromData(const std::string& Bytes)
     if (!Image.loadFromData(reinterpret_cast<const uchar*>(Bytes.data()),
                             static_cast<int>(Bytes.size())))
         throw EInvalidGraphic("The data is no picture.");
-    SetImage(Image);
+    SetLoadedImage(Image);
 }
 
 TColor TPicture::Pixels(int X, int Y) const
 {
-    if (!FImpl->Image.valid(X, Y))
+    if (!FImpl->Valid(X, Y))
         return clInvalid;
-    return FromRgb(FImpl->Image.pixel(X, Y));
+    return FromRgb(FImpl->Pixel(X, Y));
 }
 
 void TPicture::SetPixel(int X, int Y, TColor Color)
 {
-    if (FImpl->Image.valid(X, Y))
-        FImpl->Image.setPixel(X, Y, ToRgb(Color));
+    if (!FImpl->Valid(X, Y))
+        return;
+    FImpl->Untrim();
+    FImpl->Image.setPixel(X, Y, ToRgb(Color));
 }
 
 uint8_t TPicture::Alpha(int X, int Y) const
 {
-    if (!FImpl->Image.valid(X, Y))
+    if (!FImpl->Valid(X, Y))
         return 0;
-    return static_cast<uint8_t>(qAlpha(FImpl->Image.pixel(X, Y)));
+    return static_cast<uint8_t>(qAlpha(FImpl->Pixel(X, Y)));
 }
 
 TCanvas& TPicture::Canvas()
 {
-    if (!FImpl->Canvas)
+    if (!FImpl->Canvas) {
+        FImpl->Untrim();
         FImpl->Canvas = std::make_unique<TCanvas>(FImpl->Image);
+    }
     return *FImpl->Canvas;
 }
 
@@ -794,6 +873,7 @@ void TPicture::SetMonochrome(bool Value)
     FImpl->Monochrome = Value;
     if (!Value || Empty())
         return;
+    FImpl->Untrim();
     QImage& I = FImpl->Image;
     if (!IsPaintable32(I.format()))
         I = Normalised(I);
@@ -806,6 +886,8 @@ void TPicture::SetMonochrome(bool Value)
 
 const QImage& TPicture::Image() const
 {
+    // Whole from here on: whoever takes the image may keep it.
+    FImpl->Untrim();
     return FImpl->Image;
 }
 
@@ -819,12 +901,16 @@ const QImage& TPicture::BlendForm(TRect& Box) const
     TImpl& I = *FImpl;
     if (I.BlendOf != I.Image.cacheKey()) {
         I.BlendOf = I.Image.cacheKey();
-        I.BlendBox = OpaqueBox(I.Image);
-        I.Blend = I.BlendBox.IsEmpty() ? QImage()
-                                       : I.Image
-                                             .copy(I.BlendBox.Left, I.BlendBox.Top,
-                                                   I.BlendBox.Width(), I.BlendBox.Height())
-                                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const TRect InImage = OpaqueBox(I.Image);
+        I.Blend = InImage.IsEmpty()
+                      ? QImage()
+                      : I.Image.copy(InImage.Left, InImage.Top, InImage.Width(), InImage.Height())
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // In the whole picture's coordinates.
+        const TPoint At = I.Trimmed ? I.Offset : TPoint{};
+        I.BlendBox = InImage.IsEmpty() ? TRect{}
+                                       : Bounds(InImage.Left + At.X, InImage.Top + At.Y,
+                                                InImage.Width(), InImage.Height());
     }
     Box = I.BlendBox;
     return I.Blend;
@@ -832,8 +918,15 @@ const QImage& TPicture::BlendForm(TRect& Box) const
 
 void TPicture::SetImage(const QImage& Image)
 {
+    FImpl->Trimmed = false;
     FImpl->Image = Normalised(Image);
     FImpl->Format = pf24bit;
+}
+
+void TPicture::SetLoadedImage(const QImage& Image)
+{
+    SetImage(Image);
+    FImpl->Trim();
 }
 
 // ---- TPNGObject ----
@@ -843,7 +936,7 @@ void TPNGObject::LoadFromResourceName(const std::string& Name)
     QImage Image;
     if (Name.empty() || !Image.load(QStringLiteral(":/") + QString::fromStdString(Name)))
         throw Exception("The png image could not be loaded from the resource ID.");
-    SetImage(Image);
+    SetLoadedImage(Image);
 }
 
 // ---- icons ----

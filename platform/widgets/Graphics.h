@@ -308,6 +308,11 @@ public:
     // picture with alpha.
     void SetImage(const QImage& Image);
 
+protected:
+    // A picture read from a file or a resource: as SetImage, and kept in as
+    // little memory as its pixels allow.
+    void SetLoadedImage(const QImage& Image);
+
 private:
     friend class TCanvas;
     // The picture as Draw blends it: the box of its pixels that are not fully

@@ -558,6 +558,52 @@ TEST(PictureTest, AssignCopiesSoTheSourceStaysItsOwn)
     EXPECT_EQ(Copy.Pixels(1, 1), clRed);
 }
 
+// A loaded sheet that is clear but for a small symbol, as the display's
+// overlays are: whatever it keeps in memory, it answers for every pixel as
+// the file holds it, and takes writes anywhere.
+TEST(PictureTest, ALoadedPictureAnswersForEveryPixelAsTheFileHoldsIt)
+{
+    QImage Source(60, 40, QImage::Format_ARGB32);
+    Source.fill(qRgba(0, 255, 0, 0));
+    for (int Y = 12; Y < 20; ++Y)
+        for (int X = 30; X < 41; ++X)
+            Source.setPixel(X, Y, qRgba(X * 5, Y * 9, 99, (X * 23 + Y) % 256));
+    Source.setPixel(35, 15, qRgba(1, 2, 3, 0)); // clear, with a colour of its own
+    TPicture P;
+    P.LoadFromData(PngBytes(Source));
+    ASSERT_EQ(P.Width(), 60);
+    ASSERT_EQ(P.Height(), 40);
+    EXPECT_TRUE(P.HasAlpha());
+    for (int Y = -1; Y <= 40; ++Y)
+        for (int X = -1; X <= 60; ++X) {
+            const bool In = Source.valid(X, Y);
+            const QRgb S = In ? Source.pixel(X, Y) : 0;
+            ASSERT_EQ(P.Pixels(X, Y), In ? RGB(qRed(S), qGreen(S), qBlue(S)) : clInvalid)
+                << X << "," << Y;
+            ASSERT_EQ(P.Alpha(X, Y), In ? qAlpha(S) : 0) << X << "," << Y;
+        }
+
+    TPicture Copy;
+    Copy.Assign(P);
+    EXPECT_EQ(Copy.Image(), Source);
+    P.SetPixel(2, 3, clRed);
+    EXPECT_EQ(P.Pixels(2, 3), clRed);
+    EXPECT_EQ(P.Pixels(35, 15), RGB(1, 2, 3));
+    EXPECT_EQ(Copy.Pixels(2, 3), clLime);
+
+    // Into a picture whose canvas is in use: the canvas draws on it whole.
+    TPicture Drawn;
+    TCanvas& Cv = Drawn.Canvas();
+    TPicture Again;
+    Again.LoadFromData(PngBytes(Source));
+    Drawn.Assign(Again);
+    Cv.Brush.Color = clBlue;
+    Cv.FillRect(Rect(55, 35, 60, 40));
+    EXPECT_EQ(Drawn.Pixels(59, 39), clBlue);
+    EXPECT_EQ(Drawn.Alpha(30, 12), qAlpha(Source.pixel(30, 12)));
+    EXPECT_EQ(Again.Pixels(59, 39), clLime);
+}
+
 TEST(PictureTest, DataThatIsNoPictureIsRefused)
 {
     TBitmap B(2, 2, clRed);
