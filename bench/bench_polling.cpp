@@ -84,7 +84,7 @@ public:
     bool WaitForPolling(int TimeoutMs)
     {
         QDeadlineTimer Deadline(TimeoutMs);
-        while (Window->State != 10 && !Deadline.hasExpired())
+        while (Window->State != csPolling && !Deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         return Window->State == csPolling;
     }
@@ -137,7 +137,7 @@ void BM_PollingStep(benchmark::State& State)
         const double Ms = std::chrono::duration<double, std::milli>(End - Begin).count();
         StepsMs.push_back(Ms);
         State.SetIterationTime(Ms / 1000.0);
-        if (W.State != 10 || W.WritePending) {
+        if (W.State != csPolling || W.WritePending) {
             State.SkipWithError("a step failed");
             return;
         }
@@ -179,7 +179,7 @@ void BM_IdlePollingCpu(benchmark::State& State)
         CpuPercent = 100.0 * Cpu / WallSeconds;
         State.SetIterationTime(WallSeconds);
     }
-    if (Rig.Window->State != 10) {
+    if (Rig.Window->State != csPolling) {
         State.SkipWithError("polling stopped during the run");
         return;
     }

@@ -240,13 +240,13 @@ TEST_F(SmallStateMachine, OptionsChosenWithANewAdapterAreWrittenOnceTheNewWalkPo
         QTest::mouseClick(D.btnOK->Widget(), Qt::LeftButton);
     });
     W->acSetupExecute(nullptr);
-    EXPECT_EQ(W->State, 1);
+    EXPECT_EQ(W->State, csRestart);
 
     Step();
-    ASSERT_EQ(W->State, 9);
+    ASSERT_EQ(W->State, csOptions);
     EXPECT_EQ(SimValue("fc_max_timer.pt"), "300");
     Step();
-    ASSERT_EQ(W->State, 10);
+    ASSERT_EQ(W->State, csPolling);
     EXPECT_EQ(SimValue("fc_max_timer.pt"), "900");
     EXPECT_EQ(SimValue("fc_limit"), "1");
     EXPECT_EQ(SimValue("bio_enable"), "0");

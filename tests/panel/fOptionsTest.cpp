@@ -658,7 +658,7 @@ TEST_F(OptionsWithController, APresenceTimeChosenInTheDialogReachesTheController
 TEST_F(OptionsWithController, OptionsChosenWithANewAdapterAreWrittenOnceTheNewWalkPolls)
 {
     W->timUpdateTimer(W->timUpdate.get());
-    ASSERT_EQ(W->State, 10);
+    ASSERT_EQ(W->State, csPolling);
     ASSERT_EQ(Sim.Command("set fc_limit[1] 3"), "ok");
     ASSERT_EQ(Sim.Command("set room_presence_timer.pt[1] 300"), "ok");
     StepAfter(1000);
@@ -666,7 +666,7 @@ TEST_F(OptionsWithController, OptionsChosenWithANewAdapterAreWrittenOnceTheNewWa
     ASSERT_EQ(WindowOptions(), Before);
 
     ChooseOptions("7", true);
-    EXPECT_EQ(W->State, 1);
+    EXPECT_EQ(W->State, csRestart);
     std::vector<std::string> Chosen = Before;
     Chosen[0] = "420";
     Chosen[2] = "1";
@@ -676,10 +676,10 @@ TEST_F(OptionsWithController, OptionsChosenWithANewAdapterAreWrittenOnceTheNewWa
 
     // The new walk's first read tells what differs; the next step writes it.
     StepAfter(1000);
-    ASSERT_EQ(W->State, 9);
+    ASSERT_EQ(W->State, csOptions);
     EXPECT_EQ(WindowOptions(), Chosen);
     StepAfter(1000);
-    ASSERT_EQ(W->State, 10);
+    ASSERT_EQ(W->State, csPolling);
     EXPECT_EQ(ControllerOptions(), Chosen);
     EXPECT_EQ(WindowOptions(), Chosen);
 
@@ -693,30 +693,30 @@ TEST_F(OptionsWithController, OptionsChosenWithANewAdapterAreWrittenOnceTheNewWa
 TEST_F(OptionsWithController, ALaterOkReplacesTheKeptOptionsAndAFailedWalkDropsThem)
 {
     W->timUpdateTimer(W->timUpdate.get());
-    ASSERT_EQ(W->State, 10);
+    ASSERT_EQ(W->State, csPolling);
     ASSERT_EQ(Sim.Command("set room_presence_timer.pt[1] 300"), "ok");
     StepAfter(1000);
 
     // A second OK before the new walk has reached polling: its values go.
     ChooseOptions("7", true);
-    ASSERT_EQ(W->State, 1);
+    ASSERT_EQ(W->State, csRestart);
     ChooseOptions("9", false);
-    EXPECT_EQ(W->State, 1);
+    EXPECT_EQ(W->State, csRestart);
     StepAfter(1000);
     StepAfter(1000);
-    ASSERT_EQ(W->State, 10);
+    ASSERT_EQ(W->State, csPolling);
     EXPECT_EQ(SimValue("room_presence_timer.pt"), "540");
 
     // A walk that fails before polling drops them: the next walk writes
     // nothing, and the controller's values come back into the window.
     ChooseOptions("12", true);
-    ASSERT_EQ(W->State, 1);
+    ASSERT_EQ(W->State, csRestart);
     ASSERT_EQ(Sim.Command("no-reply on"), "ok");
     StepAfter(1000);
-    ASSERT_EQ(W->State, 12);
+    ASSERT_EQ(W->State, csFailed);
     ASSERT_EQ(Sim.Command("no-reply off"), "ok");
     StepAfter(4000);
-    ASSERT_EQ(W->State, 10);
+    ASSERT_EQ(W->State, csPolling);
     StepAfter(1000);
     EXPECT_EQ(SimValue("room_presence_timer.pt"), "540");
     EXPECT_EQ(W->PresenceTime, 540);
