@@ -48,34 +48,31 @@ std::string ZipOneMember(const std::string& Name, const std::string& Data, TZipT
         crc32(0L, reinterpret_cast<const Bytef*>(Data.data()), static_cast<uInt>(Data.size())));
     const auto NameLen = static_cast<uint16_t>(Name.size());
 
+    // From the version needed to the extra field's length the local header
+    // and the central directory's header carry the same fields.
+    const auto AppendMemberFields = [&](std::string& To) {
+        AppendLE16(To, VersionNeeded);
+        AppendLE16(To, 0); // flags: sizes known in advance, so no data descriptor
+        AppendLE16(To, MethodDeflate);
+        AppendLE16(To, Stamp.Time);
+        AppendLE16(To, Stamp.Date);
+        AppendLE32(To, Crc);
+        AppendLE32(To, static_cast<uint32_t>(Compressed.size()));
+        AppendLE32(To, static_cast<uint32_t>(Data.size()));
+        AppendLE16(To, NameLen);
+        AppendLE16(To, 0); // extra field
+    };
+
     std::string Zip;
     AppendLE32(Zip, LocalFileSignature);
-    AppendLE16(Zip, VersionNeeded);
-    AppendLE16(Zip, 0); // flags: sizes known in advance, so no data descriptor
-    AppendLE16(Zip, MethodDeflate);
-    AppendLE16(Zip, Stamp.Time);
-    AppendLE16(Zip, Stamp.Date);
-    AppendLE32(Zip, Crc);
-    AppendLE32(Zip, static_cast<uint32_t>(Compressed.size()));
-    AppendLE32(Zip, static_cast<uint32_t>(Data.size()));
-    AppendLE16(Zip, NameLen);
-    AppendLE16(Zip, 0); // extra field
+    AppendMemberFields(Zip);
     Zip += Name;
     Zip += Compressed;
 
     const auto CentralOffset = static_cast<uint32_t>(Zip.size());
     AppendLE32(Zip, FileHeaderSignature);
     AppendLE16(Zip, VersionNeeded); // made by: MS-DOS attributes, version 2.0
-    AppendLE16(Zip, VersionNeeded);
-    AppendLE16(Zip, 0);
-    AppendLE16(Zip, MethodDeflate);
-    AppendLE16(Zip, Stamp.Time);
-    AppendLE16(Zip, Stamp.Date);
-    AppendLE32(Zip, Crc);
-    AppendLE32(Zip, static_cast<uint32_t>(Compressed.size()));
-    AppendLE32(Zip, static_cast<uint32_t>(Data.size()));
-    AppendLE16(Zip, NameLen);
-    AppendLE16(Zip, 0); // extra field
+    AppendMemberFields(Zip);
     AppendLE16(Zip, 0); // comment
     AppendLE16(Zip, 0); // disk number start
     AppendLE16(Zip, TextFileAttribute);
