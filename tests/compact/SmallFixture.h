@@ -4,7 +4,7 @@
 // its own, the compact skin's button masks, and room variables bound the way
 // a download binds them.
 
-#include "../panel/PanelFixture.h"
+#include "PanelFixture.h"
 
 #include "compact/fMainSmall.h"
 

@@ -4,7 +4,7 @@
 // child process on it, clicks a light with the X server's own input, and
 // checks the controller's value.
 
-#include "../panel/PanelFixture.h"
+#include "PanelFixture.h"
 
 #include "ChildTest.h"
 #include "SimProcess.h"

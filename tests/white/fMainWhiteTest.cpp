@@ -2,7 +2,7 @@
 // as designed on a first start, with its presence timer running from
 // creation.
 
-#include "../panel/PanelFixture.h"
+#include "PanelFixture.h"
 
 #include "panel/fMainWhite.h"
 
