@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
@@ -15,6 +16,17 @@ inline double Median(std::vector<double> V)
     std::sort(V.begin(), V.end());
     const size_t M = V.size() / 2;
     return V.size() % 2 ? V[M] : (V[M - 1] + V[M]) / 2;
+}
+
+// The sample below which the given share of the samples lies (nearest rank).
+inline double Percentile(std::vector<double> Samples, double Share)
+{
+    if (Samples.empty())
+        return 0.0;
+    std::sort(Samples.begin(), Samples.end());
+    size_t Rank = static_cast<size_t>(Share * static_cast<double>(Samples.size()) + 0.999999);
+    Rank = std::clamp<size_t>(Rank, 1, Samples.size());
+    return Samples[Rank - 1];
 }
 
 // The CPU time this process has used so far, user and system, in seconds.

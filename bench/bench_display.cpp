@@ -19,16 +19,15 @@
 
 #include "BenchFigures.h"
 #include "SimProcess.h"
+#include "TestRegistry.h"
 #include "XServer.h"
 #include "link/hCommunication.h"
 #include "link/uKelnet.h"
 #include "panel/fMainBlack.h"
 
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -57,17 +56,7 @@ constexpr int Room = 1;
 bool WriteSettings(const QTemporaryDir& Config, const std::string& Values)
 {
     ::setenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit().constData(), 1);
-    const QString Folder = Config.path() + "/Marnovex/Sorvane Gadgets";
-    QDir().mkpath(Folder);
-    QFile F(Folder + "/Quillory.reg");
-    if (!F.open(QIODevice::WriteOnly))
-        return false;
-    const std::string Text =
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Marnovex\\Sorvane Gadgets\\Quillory]\r\n" +
-        Values + "\r\n";
-    F.write(Text.data(), static_cast<qint64>(Text.size()));
-    return true;
+    return WriteRegistryFile(Config.path().toStdString(), RegistryText(Values));
 }
 
 // A value for each position that makes its painter draw: times within the
@@ -115,10 +104,7 @@ TVariant BusyValue(int Position)
 void BM_UpdateDisplay(benchmark::State& State)
 {
     QTemporaryDir Config;
-    if (!Config.isValid() ||
-        !WriteSettings(Config, "\"UserName\"=\"Bench\"\r\n\"RoomIndex\"=dword:00000001\r\n"
-                               "\"TavixNad\"=dword:00000001\r\n\"Password\"=\"secret\"\r\n"
-                               "\"LightCount\"=dword:00000004\r\n")) {
+    if (!Config.isValid() || !WriteSettings(Config, ProvisionedValues(1, 1))) {
         State.SkipWithError("cannot write the settings");
         return;
     }
@@ -240,14 +226,7 @@ void BM_IdleDisplayCpu(benchmark::State& State)
         return;
     }
     Sim.Command("password secret");
-    char Values[512];
-    std::snprintf(Values, sizeof Values,
-                  "\"UserName\"=\"Bench\"\r\n\"RoomIndex\"=dword:%08x\r\n"
-                  "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
-                  "\"LightCount\"=dword:00000004\r\n"
-                  "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n\"EthernetAdapterID\"=\"lo\"\r\n",
-                  Room, Sim.Station(), Sim.Port());
-    if (!WriteSettings(Config, Values)) {
+    if (!WriteSettings(Config, SimulatorValues(Sim, Room))) {
         State.SkipWithError("cannot write the settings");
         return;
     }
@@ -336,15 +315,3 @@ void BM_IdleDisplayCpu(benchmark::State& State)
 BENCHMARK(BM_IdleDisplayCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    App.setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -18,6 +18,7 @@
 // Exit status 0 when both goals are met, 1 when one is missed, 2 when the
 // measurement could not be made.
 
+#include "BenchFigures.h"
 #include "SimProcess.h"
 #include "link/uCommunication.h"
 #include "link/uKelnet.h"
@@ -197,17 +198,6 @@ void TimeOne(TKind& K, bool Record)
         K.SamplesUs.push_back(std::chrono::duration<double, std::micro>(End - Begin).count());
     else
         ++K.Failures;
-}
-
-// The sample below which the given share of the samples lies (nearest rank).
-double Percentile(std::vector<double> Samples, double Share)
-{
-    if (Samples.empty())
-        return 0.0;
-    std::sort(Samples.begin(), Samples.end());
-    size_t Rank = static_cast<size_t>(Share * static_cast<double>(Samples.size()) + 0.999999);
-    Rank = std::clamp<size_t>(Rank, 1, Samples.size());
-    return Samples[Rank - 1];
 }
 
 } // namespace

@@ -60,5 +60,3 @@ void BM_RefusedStart(benchmark::State& State)
 BENCHMARK(BM_RefusedStart);
 
 } // namespace
-
-BENCHMARK_MAIN();

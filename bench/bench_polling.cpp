@@ -12,13 +12,12 @@
 
 #include "BenchFigures.h"
 #include "SimProcess.h"
+#include "TestRegistry.h"
 #include "panel/fMainBlack.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -57,25 +56,11 @@ public:
             return false;
         }
         Sim.Command("password secret");
-        const QString Folder = FConfig.path() + "/Marnovex/Sorvane Gadgets";
-        QDir().mkpath(Folder);
-        QFile F(Folder + "/Quillory.reg");
-        if (!F.open(QIODevice::WriteOnly)) {
+        if (!WriteRegistryFile(FConfig.path().toStdString(),
+                               RegistryText(SimulatorValues(Sim, Room)))) {
             Error = "cannot write the settings";
             return false;
         }
-        char Text[1024];
-        std::snprintf(Text, sizeof Text,
-                      "Windows Registry Editor Version 5.00\r\n\r\n"
-                      "[HKEY_CURRENT_USER\\Software\\Marnovex\\Sorvane Gadgets\\Quillory]\r\n"
-                      "\"UserName\"=\"Bench\"\r\n\"RoomIndex\"=dword:%08x\r\n"
-                      "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
-                      "\"LightCount\"=dword:00000004\r\n"
-                      "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n"
-                      "\"EthernetAdapterID\"=\"lo\"\r\n\r\n",
-                      Room, Sim.Station(), Sim.Port());
-        F.write(Text);
-        F.close();
         Window = TfmMainBlack::New();
         return true;
     }
@@ -196,15 +181,3 @@ void BM_IdlePollingCpu(benchmark::State& State)
 BENCHMARK(BM_IdlePollingCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    App.setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -290,15 +289,6 @@ private:
     int FWindow;
 };
 
-long long RequestsServed(TSimProcess& Sim)
-{
-    std::istringstream Reply(Sim.Command("log"));
-    std::string Ok;
-    long long Count = -1;
-    Reply >> Ok >> Count;
-    return Ok == "ok" ? Count : -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -344,7 +334,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_sim_throughput: bad address %s\n", Sim.Address().c_str());
         return 2;
     }
-    const long long ServedBefore = RequestsServed(Sim);
+    const long long ServedBefore = Sim.RequestsServed();
 
     std::atomic<long long> Budget{Options.MaxRequests};
     std::vector<TClientResult> Results(static_cast<size_t>(Options.Clients));
@@ -370,7 +360,7 @@ int main(int argc, char** argv)
         if (Total.Error.empty())
             Total.Error = R.Error;
     }
-    const long long ServedAfter = RequestsServed(Sim);
+    const long long ServedAfter = Sim.RequestsServed();
     Sim.Stop();
 
     const double Seconds = std::chrono::duration<double>(Total.LastReply - Start).count();

@@ -12,13 +12,12 @@
 // lost.
 
 #include "SimProcess.h"
+#include "TestRegistry.h"
 #include "panel/fMainBlack.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -26,7 +25,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -47,22 +45,7 @@ public:
 bool WriteSettings(const QTemporaryDir& Config, const TSimProcess& Sim)
 {
     ::setenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit().constData(), 1);
-    const QString Folder = Config.path() + "/Marnovex/Sorvane Gadgets";
-    QDir().mkpath(Folder);
-    QFile F(Folder + "/Quillory.reg");
-    if (!F.open(QIODevice::WriteOnly))
-        return false;
-    char Text[1024];
-    std::snprintf(Text, sizeof Text,
-                  "Windows Registry Editor Version 5.00\r\n\r\n"
-                  "[HKEY_CURRENT_USER\\Software\\Marnovex\\Sorvane Gadgets\\Quillory]\r\n"
-                  "\"UserName\"=\"Bench\"\r\n\"RoomIndex\"=dword:%08x\r\n"
-                  "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
-                  "\"LightCount\"=dword:00000004\r\n"
-                  "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n"
-                  "\"EthernetAdapterID\"=\"lo\"\r\n\r\n",
-                  Room, Sim.Station(), Sim.Port());
-    return F.write(Text) > 0;
+    return WriteRegistryFile(Config.path().toStdString(), RegistryText(SimulatorValues(Sim, Room)));
 }
 
 // Lets the window's timers run until Done holds or TimeoutMs have passed.
@@ -72,15 +55,6 @@ template <class TDone> bool RunUntil(int TimeoutMs, TDone Done)
     while (!Done() && !Deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     return Done();
-}
-
-int Served(TSimProcess& Sim)
-{
-    std::istringstream Reply(Sim.Command("log"));
-    std::string Ok;
-    int Count = -1;
-    Reply >> Ok >> Count;
-    return Count;
 }
 
 void BM_SlowController(benchmark::State& State)
@@ -121,7 +95,7 @@ void BM_SlowController(benchmark::State& State)
             }
             return false;
         });
-        const int Requests = Served(Sim);
+        const int Requests = static_cast<int>(Sim.RequestsServed());
         const std::string After = Sim.Command(Light);
         const int PollFailures = W->Failures - WalkFailures;
         const bool Reached = Pressed && After != Before;
@@ -142,15 +116,3 @@ void BM_SlowController(benchmark::State& State)
 BENCHMARK(BM_SlowController)->Arg(600)->Arg(900)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication App(argc, argv);
-    App.setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -218,8 +218,7 @@ int TTavixController::WriteValues(const TKelnetRequest& R, uint8_t*)
     for (int I = 0; I < G.N2; ++I, A += 2, V += 2)
         FMemory.Put16(GetLE16(A), GetLE16(V));
     for (int I = 0; I < G.N4; ++I, A += 2, V += 4)
-        FMemory.Put32(GetLE16(A), static_cast<uint32_t>(GetLE16(V)) |
-                                      (static_cast<uint32_t>(GetLE16(V + 2)) << 16));
+        FMemory.Put32(GetLE16(A), GetLE32(V));
     return 0;
 }
 

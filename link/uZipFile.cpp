@@ -43,7 +43,7 @@ bool ReadSignature(TStream& Stream, uint32_t& Signature)
 {
     std::array<uint8_t, 4> B{};
     const bool Whole = Stream.Read(B.data(), 4) == 4;
-    Signature = B[0] | (B[1] << 8) | (B[2] << 16) | (static_cast<uint32_t>(B[3]) << 24);
+    Signature = GetLE32(B.data());
     return Whole;
 }
 
@@ -84,9 +84,10 @@ private:
     size_t FPos = 0;
 };
 
-void ReadLocalFile(TStream& Stream, TLocalFile& F)
+// The fields that a local header and a central header share, in the order
+// both give them.
+template <size_t N, class TMember> void ReadMemberFields(THeaderFields<N>& H, TMember& F)
 {
-    THeaderFields<LocalFileFixedSize> H(Stream);
     F.VersionNeeded = H.Word();
     F.Flags = H.Word();
     F.CompressionMethod = H.Word();
@@ -97,6 +98,12 @@ void ReadLocalFile(TStream& Stream, TLocalFile& F)
     F.UncompressedSize = H.DWord();
     F.FileNameLength = H.Word();
     F.ExtraFieldLength = H.Word();
+}
+
+void ReadLocalFile(TStream& Stream, TLocalFile& F)
+{
+    THeaderFields<LocalFileFixedSize> H(Stream);
+    ReadMemberFields(H, F);
     F.FileName = ReadBytes(Stream, F.FileNameLength);
     F.ExtraField = ReadBytes(Stream, F.ExtraFieldLength);
     F.CompressedData = ReadBytes(Stream, F.CompressedSize);
@@ -106,16 +113,7 @@ void ReadFileHeader(TStream& Stream, TFileHeader& F)
 {
     THeaderFields<FileHeaderFixedSize> H(Stream);
     F.VersionMadeBy = H.Word();
-    F.VersionNeeded = H.Word();
-    F.Flags = H.Word();
-    F.CompressionMethod = H.Word();
-    F.LastModTime = H.Word();
-    F.LastModDate = H.Word();
-    F.Crc32 = H.DWord();
-    F.CompressedSize = H.DWord();
-    F.UncompressedSize = H.DWord();
-    F.FileNameLength = H.Word();
-    F.ExtraFieldLength = H.Word();
+    ReadMemberFields(H, F);
     F.FileCommentLength = H.Word();
     F.DiskNumberStart = H.Word();
     F.InternalAttributes = H.Word();

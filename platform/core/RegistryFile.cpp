@@ -1,5 +1,7 @@
 #include "platform/core/RegistryFile.h"
 
+#include "platform/core/ByteOrder.h"
+
 #include <cstddef>
 
 namespace {
@@ -151,9 +153,7 @@ std::string AtLine(size_t Line, const std::string& What)
 // the index of the first unit that does not form a character, or npos.
 size_t Utf16ToUtf8(const uint8_t* Data, size_t Units, bool StopAtNul, std::string& Out)
 {
-    const auto Unit = [&](size_t K) {
-        return static_cast<uint32_t>(Data[2 * K] | (Data[2 * K + 1] << 8));
-    };
+    const auto Unit = [&](size_t K) { return static_cast<uint32_t>(GetLE16(Data + 2 * K)); };
     for (size_t K = 0; K < Units; ++K) {
         uint32_t U = Unit(K);
         if (U == 0 && StopAtNul)

@@ -10,6 +10,7 @@
 #include "SimProcess.h"
 
 #include "controller/uRoomProgram.h"
+#include "link/hCommunication.h"
 #include "panel/fOptions.h"
 
 #include <QCursor>
@@ -37,14 +38,7 @@ protected:
     {
         ASSERT_TRUE(Sim.Start(Args)) << Sim.Error();
         ASSERT_EQ(Sim.Command("password secret"), "ok password set");
-        char Values[512];
-        std::snprintf(Values, sizeof Values,
-                      "\"UserName\"=\"Room 12\"\r\n\"RoomIndex\"=dword:%08x\r\n"
-                      "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
-                      "\"LightCount\"=dword:00000004\r\n"
-                      "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n\"EthernetAdapterID\"=\"lo\"\r\n",
-                      Room, Sim.Station(), Sim.Port());
-        Registry.Write(Values);
+        Registry.Write(SimulatorValues(Sim, Room));
     }
 
     // The window in polling, its timers held: the tests run the update
@@ -52,7 +46,6 @@ protected:
     void ReachPolling()
     {
         W = TfmMainBlack::New<TfmMainSmall>();
-        GiveSmallButtonsMasks(*W);
         W->Show();
         W->timStartupTimer(W->timStartup.get());
         W->timUpdate->SetEnabled(false);
@@ -73,15 +66,6 @@ protected:
         const std::string Element = Index < 0 ? "" : "[" + std::to_string(Index) + "]";
         const std::string Reply = Sim.Command("get " + Name + Element);
         return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
-    }
-
-    int Writes()
-    {
-        const std::string Log = Sim.Command("log");
-        int N = 0;
-        for (size_t At = Log.find(":34"); At != std::string::npos; At = Log.find(":34", At + 1))
-            ++N;
-        return N;
     }
 
     TTavixVar* Bound(int Position) { return W->GadgetVars->Items(Position)->BoundVar; }
@@ -141,7 +125,7 @@ TEST_F(SmallStateMachine, SetPointPressesReachTheControllerInOneWrite)
     Clock.Now = W->LastStepTick + 100;
     W->timUpdateTimer(W->timUpdate.get());
     EXPECT_EQ(SimValue("room_setpoint"), "225");
-    EXPECT_EQ(Writes(), 1);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 1);
     EXPECT_EQ(Bound(gsSetpoint)->Value, TVariant(static_cast<int32_t>(225)));
 }
 
@@ -167,13 +151,13 @@ TEST_F(SmallStateMachine, PresenceIsReportedOnATickAfterTheMouseMoved)
     Sim.Command("log clear");
     W->timPresenceTimer(W->timPresence.get());
     Step();
-    EXPECT_EQ(Writes(), 0);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 0);
 
     ASSERT_EQ(Sim.Command("set room_presence[3] 0"), "ok");
     QCursor::setPos(200, 150);
     W->timPresenceTimer(W->timPresence.get());
     Step();
-    EXPECT_EQ(Writes(), 1);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 1);
     // The program takes the report at once or at its next second.
     const std::string Preset = SimValue("room_presence_preset");
     const std::string Present = SimValue("room_presence");

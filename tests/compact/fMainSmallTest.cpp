@@ -1,6 +1,7 @@
 // The compact window without a controller: its layout, its table and its
 // creation.
 
+#include "SkinCase.h"
 #include "SmallFixture.h"
 
 #include <string>
@@ -9,42 +10,13 @@ namespace {
 
 TEST_F(SmallWindow, ComponentsStandWhereTheCompactLayoutPutsThem)
 {
-    EXPECT_EQ(W->Caption(), "Quillory Gadget Small");
-    EXPECT_EQ(W->WindowClassName(), "TfmMainSmall");
+    const TSkinCase& S = SkinCase("compact");
+    EXPECT_EQ(W->Caption(), S.Caption);
+    EXPECT_EQ(W->WindowClassName(), S.WindowClass);
     EXPECT_EQ(W->BorderStyle(), bsNone);
-    EXPECT_EQ(W->Width(), 353);
-    EXPECT_EQ(W->Height(), 334);
-
-    struct TExpected
-    {
-        const char* Name;
-        TRect Bounds;
-        const char* Hint;
-    };
-    const TExpected Stack[] = {
-        {"CoolForm1", Bounds(0, 0, 353, 334), ""},
-        {"lblUser", Bounds(104, 24, 145, 21), ""},
-        {"btnPower", Bounds(254, 223, 70, 50), "Power on/off"},
-        {"btnMax", Bounds(254, 161, 70, 50), "Fan max on/off"},
-        {"btnLights3", Bounds(20, 227, 43, 28), "Light on/off"},
-        {"btnLights2", Bounds(20, 191, 43, 28), "Light on/off"},
-        {"btnLights1", Bounds(20, 155, 43, 28), "Light on/off"},
-        {"btnLights0", Bounds(20, 119, 43, 28), "Light on/off"},
-        {"btnSetup", Bounds(20, 21, 43, 28), "Setup options"},
-        {"btnExit", Bounds(266, 20, 43, 28), "Minimize to tray"},
-        {"btnUp", Bounds(253, 55, 70, 50), "Increase setpoint by 0,5 degress"},
-        {"btnDown", Bounds(253, 94, 70, 50), "Decrease setpoint by 0,5 degress"},
-        {"lblLink", Bounds(104, 280, 105, 25), ""},
-    };
-    ASSERT_EQ(W->ControlCount(), static_cast<int>(std::size(Stack)));
-    for (int I = 0; I < W->ControlCount(); ++I) {
-        const TExpected& E = Stack[I];
-        const TControl* C = W->Controls(I);
-        SCOPED_TRACE(E.Name);
-        EXPECT_EQ(C->Name(), E.Name);
-        EXPECT_EQ(C->BoundsRect(), E.Bounds);
-        EXPECT_EQ(C->Hint(), E.Hint);
-    }
+    EXPECT_EQ(W->Width(), S.ClientWidth);
+    EXPECT_EQ(W->Height(), S.ClientHeight);
+    ExpectTheSkinsStack(*W, S);
     EXPECT_EQ(W->lblUser->Font().Height(), -15);
     EXPECT_EQ(W->lblUser->Font().Style(), fsBold);
     EXPECT_EQ(W->lblUser->Caption(), "Room 12");

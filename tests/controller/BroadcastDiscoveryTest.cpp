@@ -25,7 +25,7 @@
 namespace {
 
 constexpr const char* InsideMarker = "QUILLORY_IN_NETNS";
-constexpr const char* InnerTest = "BroadcastDiscovery.DISABLED_InsideItsOwnNamespace";
+constexpr const char* InnerTest = "BroadcastDiscoveryChild.DISABLED_InsideItsOwnNamespace";
 
 // The child's arguments on the shell's command line; they hold no quote.
 std::string ChildArguments()
@@ -124,7 +124,7 @@ TEST(BroadcastDiscovery, ConnectLearnsTheControllersAddressInsideANamespace)
     EXPECT_NE(Output.find("[  PASSED  ] 1 test"), std::string::npos) << Output;
 }
 
-TEST(BroadcastDiscovery, DISABLED_InsideItsOwnNamespace)
+TEST(BroadcastDiscoveryChild, DISABLED_InsideItsOwnNamespace)
 {
     if (std::getenv(InsideMarker) == nullptr)
         GTEST_SKIP() << "runs only inside the namespace that the test above makes";

@@ -52,16 +52,6 @@ const char* const RoomVariableNames[] = {
     "room_setpoint",
 };
 
-// The number of requests the simulator has served, from its log.
-int RequestsServed(TSimProcess& Sim)
-{
-    std::istringstream Reply(Sim.Command("log"));
-    std::string Ok;
-    int Count = -1;
-    Reply >> Ok >> Count;
-    return Ok == "ok" ? Count : -1;
-}
-
 class TavixSim : public testing::Test
 {
 protected:
@@ -206,7 +196,7 @@ TEST_F(TavixSim, ASplitReplyIsAcceptedAndSoIsNoiseBeforeTheFrame)
     EXPECT_TRUE(Comm.HasProgram());
     ASSERT_EQ(Sim.Command("split off"), "ok");
     EXPECT_TRUE(Comm.HasProgram());
-    EXPECT_EQ(RequestsServed(Sim), 4) << "every request answered at its first try";
+    EXPECT_EQ(Sim.RequestsServed(), 4) << "every request answered at its first try";
 }
 
 // The link's time in slow motion: each of its milliseconds lasts Factor
@@ -253,7 +243,7 @@ TEST_F(TavixSim, ALateReplyEndsTheNextTrysWait)
     const uint32_t Start = GetTickCount();
     EXPECT_TRUE(Comm.Ping());
     const uint32_t Elapsed = GetTickCount() - Start;
-    EXPECT_EQ(RequestsServed(Sim), 2);
+    EXPECT_EQ(Sim.RequestsServed(), 2);
     EXPECT_GT(Elapsed, 500u);
     EXPECT_LT(Elapsed, 1000u);
 }
@@ -266,7 +256,7 @@ TEST_F(TavixSim, NoReplyMeansThreeTriesFiveHundredMillisecondsApart)
     const uint32_t Start = Clock.Now;
     EXPECT_FALSE(Comm.Ping());
     const uint32_t Elapsed = Clock.Now - Start;
-    EXPECT_EQ(RequestsServed(Sim), 3);
+    EXPECT_EQ(Sim.RequestsServed(), 3);
     EXPECT_GT(Elapsed, 3 * 500u);
     EXPECT_LE(Elapsed, 3 * (500u + 2 * KelnetWaitStepMs));
 
@@ -275,7 +265,7 @@ TEST_F(TavixSim, NoReplyMeansThreeTriesFiveHundredMillisecondsApart)
     ASSERT_EQ(Sim.Command("log clear"), "ok");
     EXPECT_TRUE(Comm.Ping()) << "first reply served";
     EXPECT_TRUE(Comm.Ping()) << "second reply lost, the retry answered";
-    EXPECT_EQ(RequestsServed(Sim), 3);
+    EXPECT_EQ(Sim.RequestsServed(), 3);
 }
 
 TEST_F(TavixSim, AReplyToAnotherStationIsNoAnswer)
@@ -318,7 +308,7 @@ TEST_F(TavixSim, ABadChecksumIsNoReply)
     ASSERT_EQ(Sim.Command("bad-checksum on"), "ok");
     ASSERT_EQ(Sim.Command("log clear"), "ok");
     EXPECT_FALSE(Comm.Ping());
-    EXPECT_EQ(RequestsServed(Sim), 3);
+    EXPECT_EQ(Sim.RequestsServed(), 3);
     ASSERT_EQ(Sim.Command("bad-checksum off"), "ok");
     EXPECT_TRUE(Comm.Ping());
 }

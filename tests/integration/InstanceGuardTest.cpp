@@ -3,7 +3,7 @@
 // one's window and ends, a slot that a killed panel gives back, programs
 // that run side by side, and signals that end a panel through its close.
 
-#include "../panel/PanelFixture.h"
+#include "PanelFixture.h"
 
 #include "ChildTest.h"
 #include "XServer.h"

@@ -4,7 +4,7 @@
 // child process on it, clicks a light with the X server's own input, and
 // checks the controller's value.
 
-#include "../panel/PanelFixture.h"
+#include "PanelFixture.h"
 
 #include "ChildTest.h"
 #include "SimProcess.h"
@@ -98,14 +98,7 @@ TEST_F(RealRun, PollsOnARealDisplayAndAClickSwitchesTheLight)
 
     ASSERT_TRUE(Sim.Start()) << Sim.Error();
     ASSERT_EQ(Sim.Command("password secret"), "ok password set");
-    char Values[512];
-    std::snprintf(Values, sizeof Values,
-                  "\"UserName\"=\"Room 12\"\r\n\"RoomIndex\"=dword:%08x\r\n"
-                  "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
-                  "\"LightCount\"=dword:00000004\r\n"
-                  "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n\"EthernetAdapterID\"=\"lo\"\r\n",
-                  Room, Sim.Station(), Sim.Port());
-    Registry.Write(Values);
+    Registry.Write(SimulatorValues(Sim, Room));
 
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(ChildVariable, "1");

@@ -2,7 +2,7 @@
 // and, where the test wants one, a tray, runs the window in a child process,
 // and presses the icon and its menu with the X server's own input.
 
-#include "../panel/PanelFixture.h"
+#include "PanelFixture.h"
 
 #include "ChildTest.h"
 #include "XServer.h"

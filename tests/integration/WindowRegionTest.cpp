@@ -3,7 +3,7 @@
 // outline, in a corner of the window's rectangle, reaches whatever lies
 // behind the window.
 
-#include "../panel/PanelFixture.h"
+#include "PanelFixture.h"
 
 #include "ChildTest.h"
 #include "XServer.h"

@@ -713,7 +713,11 @@ TEST_F(HexEdit, TheOtherRadixesAndNoRange)
 // a child on a display of the test's own.
 constexpr const char* X11ChildVariable = "QUILLORY_HEXEDIT_X11_CHILD";
 
-TEST_F(HexEdit, DISABLED_TheToolkitsX11KeysRunTheEditsChecks)
+class HexEditChild : public HexEdit
+{
+};
+
+TEST_F(HexEditChild, DISABLED_TheToolkitsX11KeysRunTheEditsChecks)
 {
     if (std::getenv(X11ChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of TheToolkitsX11KeysRunTheEditsChecks";
@@ -851,7 +855,7 @@ TEST(HexEditOnX11, TheToolkitsX11KeysRunTheEditsChecks)
         GTEST_SKIP() << "needs Xvfb for the toolkit's X11 key bindings: " << X.Error();
     std::string Output;
     EXPECT_TRUE(RunChildTestOnDisplay(X.Display(),
-                                      "HexEdit.DISABLED_TheToolkitsX11KeysRunTheEditsChecks",
+                                      "HexEditChild.DISABLED_TheToolkitsX11KeysRunTheEditsChecks",
                                       X11ChildVariable, Output))
         << Output;
 }

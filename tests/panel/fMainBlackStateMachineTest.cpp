@@ -8,6 +8,8 @@
 #include "FakeClock.h"
 #include "SimProcess.h"
 
+#include "link/hCommunication.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
@@ -89,15 +91,7 @@ protected:
     // Without left out.
     std::string SettingsText(const std::string& Adapter = "lo", const std::string& Without = "")
     {
-        char Values[512];
-        std::snprintf(Values, sizeof Values,
-                      "\"UserName\"=\"Room 12\"\r\n\"RoomIndex\"=dword:%08x\r\n"
-                      "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
-                      "\"LightCount\"=dword:00000004\r\n"
-                      "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n"
-                      "\"EthernetAdapterID\"=\"%s\"\r\n",
-                      Room, Sim.Station(), Sim.Port(), Adapter.c_str());
-        std::string Text = Values;
+        std::string Text = SimulatorValues(Sim, Room, Adapter);
         if (!Without.empty()) {
             const size_t At = Text.find("\"" + Without + "\"=");
             if (At != std::string::npos)
@@ -111,7 +105,6 @@ protected:
     void CreateWindow()
     {
         W = TfmMainBlack::New<TRecordingWindow>();
-        GiveButtonsMasks(*W);
         W->Show();
         W->timStartupTimer(W->timStartup.get());
         W->timUpdate->SetEnabled(false);
@@ -143,19 +136,6 @@ protected:
     {
         const std::string Reply = Sim.Command("get " + Name + "[" + std::to_string(Room) + "]");
         return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
-    }
-
-    // How many requests of a command the simulator served since the log was
-    // cleared.
-    int Served(uint8_t Command)
-    {
-        char Code[8];
-        std::snprintf(Code, sizeof Code, ":%02X", Command);
-        const std::string Log = Sim.Command("log");
-        int N = 0;
-        for (size_t At = Log.find(Code); At != std::string::npos; At = Log.find(Code, At + 1))
-            ++N;
-        return N;
     }
 
     TTavixVar* Bound(int Position) { return W->GadgetVars->Items(Position)->BoundVar; }
@@ -521,7 +501,7 @@ TEST_F(StateMachine, ALightPressedReachesTheControllerAndComesBack)
     ASSERT_TRUE(W->WritePending);
     Sim.Command("log clear");
     ASSERT_TRUE(StepAfter(100));
-    EXPECT_EQ(Served(0x34), 1);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 1);
     EXPECT_EQ(SimValue("room_light_0"), After);
     EXPECT_EQ(Bound(21)->Value.ToString(), After);
     EXPECT_FALSE(Bound(21)->Changed);
@@ -531,14 +511,14 @@ TEST_F(StateMachine, ALightPressedReachesTheControllerAndComesBack)
     Click(*W, At.x(), At.y());
     Sim.Command("log clear");
     ASSERT_TRUE(StepAfter(100));
-    EXPECT_EQ(Served(0x34), 1);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 1);
     EXPECT_EQ(SimValue("room_light_0"), After);
 
     // A step without a change writes nothing.
     Sim.Command("log clear");
     ASSERT_TRUE(StepAfter(1000));
-    EXPECT_EQ(Served(0x34), 0);
-    EXPECT_EQ(Served(0x33), 1);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 0);
+    EXPECT_EQ(Sim.Served(cmdReadValues), 1);
 }
 
 // The controller refuses writes once its password changed; reads go on.
@@ -561,7 +541,7 @@ TEST_F(StateMachine, AFailedWriteIsLostAndTheSameStepsReadShowsTheControllersVal
 
     Sim.Command("log clear");
     ASSERT_TRUE(StepAfter(1000));
-    EXPECT_EQ(Served(0x34), 0);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 0);
 }
 
 TEST_F(StateMachine, ThreeQuickSetPointPressesSendTheirSum)
@@ -578,7 +558,7 @@ TEST_F(StateMachine, ThreeQuickSetPointPressesSendTheirSum)
         Click(*W, Up.x(), Up.y() - 10);
     Sim.Command("log clear");
     ASSERT_TRUE(StepAfter(100));
-    EXPECT_EQ(Served(0x34), 1);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 1);
     EXPECT_EQ(SimValue("room_setpoint"), "230");
 }
 
@@ -600,7 +580,7 @@ TEST_F(StateMachine, APressOutsidePollingIsDropped)
     Sim.Command("log clear");
     ASSERT_TRUE(StepAfter(4000));
     ASSERT_EQ(W->State, csPolling);
-    EXPECT_EQ(Served(0x34), 0);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 0);
     EXPECT_EQ(SimValue("room_light_1"), Before);
 }
 
@@ -652,13 +632,13 @@ TEST_F(StateMachine, PresenceIsWrittenOnlyWhenTheMouseMoved)
     ASSERT_TRUE(W->WritePending);
     Sim.Command("log clear");
     ASSERT_TRUE(StepAfter(100));
-    EXPECT_EQ(Served(0x34), 1);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 1);
 
     W->timPresenceTimer(W->timPresence.get());
     EXPECT_FALSE(W->WritePending);
     Sim.Command("log clear");
     ASSERT_TRUE(StepAfter(1000));
-    EXPECT_EQ(Served(0x34), 0);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 0);
 }
 
 TEST_F(StateMachine, OptionsAcceptedInTheDialogAreWrittenInTheNextStep)
@@ -749,7 +729,7 @@ TEST_F(StateMachine, TheAllocationDownloadIsTriedThreeTimes)
     Step();
     EXPECT_EQ(W->Calls.back(), (TRecordingWindow::TCall{csAllocation, true}));
     // Each download stops at its first page, asked three times.
-    EXPECT_EQ(Served(0x21), 3 * 3);
+    EXPECT_EQ(Sim.Served(cmdReadCodePage), 3 * 3);
 }
 
 TEST_F(StateMachine, NoHealthCheckWhileReadsFail)
@@ -763,8 +743,8 @@ TEST_F(StateMachine, NoHealthCheckWhileReadsFail)
     ASSERT_TRUE(StepAfter(20000));
     EXPECT_EQ(W->FailCount, 1);
     EXPECT_EQ(W->State, csPolling);
-    EXPECT_EQ(Served(0x11), 0);
-    EXPECT_EQ(Served(0x21), 0);
+    EXPECT_EQ(Sim.Served(cmdReadStatus), 0);
+    EXPECT_EQ(Sim.Served(cmdReadCodePage), 0);
 }
 
 TEST_F(StateMachine, ARunOfRefusedWritesIsReportedOnceUntilAWriteGoesThrough)

@@ -4,6 +4,7 @@
 
 #include "FakeNotifyArea.h"
 #include "PanelFixture.h"
+#include "SkinCase.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -18,60 +19,25 @@
 
 namespace {
 
-// Positions in the room variable table.
-constexpr int PresencePreset = 12;
-constexpr int FanMax = 15;
-constexpr int RoomEnable = 20;
-constexpr int Light0 = 21;
-constexpr int Setpoint = 26;
-
-class MainWindow : public TWindowTest<TfmMainBlack>
-{
-protected:
-    void BeforeShow(TfmMainBlack& Window) override { GiveButtonsMasks(Window); }
-};
+using MainWindow = TWindowTest<TfmMainBlack>;
 
 TEST_F(MainWindow, ComponentsStandWhereTheLayoutPutsThem)
 {
-    EXPECT_EQ(W->Caption(), "Quillory Gadget Black");
-    EXPECT_EQ(W->WindowClassName(), "TfmMainBlack");
+    const TSkinCase& S = SkinCase("black");
+    EXPECT_EQ(W->Caption(), S.Caption);
+    EXPECT_EQ(W->WindowClassName(), S.WindowClass);
     EXPECT_EQ(W->BorderStyle(), bsNone);
-    EXPECT_EQ(W->Width(), 638);
-    EXPECT_EQ(W->Height(), 469);
+    EXPECT_EQ(W->Width(), S.ClientWidth);
+    EXPECT_EQ(W->Height(), S.ClientHeight);
 
-    struct TExpected
-    {
-        const char* Name;
-        TRect Bounds;
-        const char* Hint;
-    };
     // Lowest first: a later one takes the mouse where they overlap.
-    const TExpected Stack[] = {
-        {"CoolForm1", Bounds(0, 0, 638, 469), ""},
-        {"lblUser", Bounds(144, 36, 377, 29), ""},
-        {"btnPower", Bounds(491, 287, 100, 50), "Power on/off"},
-        {"btnMax", Bounds(491, 210, 100, 50), "Fan max on/off"},
-        {"btnLights3", Bounds(38, 265, 43, 28), "Light on/off"},
-        {"btnLights2", Bounds(38, 226, 43, 28), "Light on/off"},
-        {"btnLights1", Bounds(38, 186, 43, 28), "Light on/off"},
-        {"btnLights0", Bounds(38, 145, 43, 28), "Light on/off"},
-        {"btnSetup", Bounds(37, 35, 43, 28), "Setup options"},
-        {"btnExit", Bounds(554, 34, 43, 28), "Minimize to tray"},
-        {"btnUp", Bounds(490, 87, 100, 50), "Increase setpoint by 0,5 degress"},
-        {"btnDown", Bounds(490, 128, 100, 50), "Decrease setpoint by 0,5 degress"},
-        {"lblLink", Bounds(488, 408, 121, 25), ""},
-    };
-    ASSERT_EQ(W->ControlCount(), static_cast<int>(std::size(Stack)));
+    ExpectTheSkinsStack(*W, S);
     for (int I = 0; I < W->ControlCount(); ++I) {
-        const TExpected& E = Stack[I];
         const TControl* C = W->Controls(I);
-        SCOPED_TRACE(E.Name);
-        EXPECT_EQ(C->Name(), E.Name);
-        EXPECT_EQ(C->BoundsRect(), E.Bounds);
-        EXPECT_EQ(C->Hint(), E.Hint);
-        const bool IsButton = std::string(E.Name).rfind("btn", 0) == 0;
+        SCOPED_TRACE(C->Name());
+        const bool IsButton = C->Name().rfind("btn", 0) == 0;
         EXPECT_EQ(C->ShowHint(), IsButton);
-        const bool Hand = IsButton || std::string(E.Name) == "lblLink";
+        const bool Hand = IsButton || C->Name() == "lblLink";
         EXPECT_EQ(C->Cursor(), Hand ? crHandPoint : crDefault);
     }
 
@@ -143,19 +109,19 @@ TEST_F(MainWindow, StateToStepNamesTheCheckListRows)
 
 TEST_F(MainWindow, ChangesAreTakenOnlyWhilePolling)
 {
-    TTavixVar* Light = Bind(Light0, TVariant(static_cast<int32_t>(0)));
+    TTavixVar* Light = Bind(gvLight0, 0);
     for (int S = 0; S <= 12; ++S) {
         SCOPED_TRACE("state " + std::to_string(S));
         W->State = static_cast<uint8_t>(S);
         W->WritePending = false;
         Light->Changed = false;
-        Light->Value = TVariant(static_cast<int32_t>(0));
+        Light->Value = TVariant(0);
         W->btnLights0mousedown(W->btnLights0, mbLeft, 0, 0, 0);
         // The health check (11) is part of polling; the walk is not.
         const bool Taken = S == 9 || S == 10 || S == 11;
         EXPECT_EQ(W->WritePending, Taken);
         EXPECT_EQ(Light->Changed, Taken);
-        EXPECT_EQ(Light->Value, TVariant(static_cast<int32_t>(Taken ? 1 : 0)));
+        EXPECT_EQ(Light->Value, TVariant(Taken ? 1 : 0));
     }
 }
 
@@ -167,19 +133,16 @@ TEST_F(MainWindow, ASwitchTogglesBetweenZeroAndOne)
         int32_t After;
     };
     const TCase Cases[] = {
-        {TVariant(static_cast<int32_t>(0)), 1},
-        {TVariant(static_cast<uint8_t>(0)), 1},
-        {TVariant(static_cast<int32_t>(1)), 0},
-        {TVariant(static_cast<int32_t>(2)), 0},
-        {TVariant(0.5), 0},
-        {TVariant(static_cast<int32_t>(-1)), 0},
+        {TVariant(0), 1},   {TVariant(static_cast<uint8_t>(0)), 1},
+        {TVariant(1), 0},   {TVariant(2), 0},
+        {TVariant(0.5), 0}, {TVariant(-1), 0},
     };
     Poll();
-    TTavixVar* Max = Bind(FanMax, TVariant());
-    TTavixVar* Power = Bind(RoomEnable, TVariant());
+    TTavixVar* Max = Bind(gvFanMax, TVariant());
+    TTavixVar* Power = Bind(gvRoomEnable, TVariant());
     TTavixVar* Lights[4];
     for (int N = 0; N < 4; ++N)
-        Lights[N] = Bind(Light0 + N, TVariant());
+        Lights[N] = Bind(gvLight0 + N, TVariant());
     struct TSwitch
     {
         const char* Name;
@@ -210,26 +173,26 @@ TEST_F(MainWindow, ASwitchTogglesBetweenZeroAndOne)
 TEST_F(MainWindow, SetPointStepsByHalfADegreeAndPressesAccumulate)
 {
     Poll();
-    TTavixVar* Set = Bind(Setpoint, TVariant(static_cast<int32_t>(215)));
+    TTavixVar* Set = Bind(gvSetpoint, 215);
     W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
-    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(220)));
+    EXPECT_EQ(Set->Value, TVariant(220));
     W->btnDownmousedown(W->btnDown, mbLeft, 0, 0, 0);
     W->btnDownmousedown(W->btnDown, mbLeft, 0, 0, 0);
-    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(210)));
+    EXPECT_EQ(Set->Value, TVariant(210));
 
-    Set->Value = TVariant(static_cast<int32_t>(215));
+    Set->Value = TVariant(215);
     for (int I = 0; I < 3; ++I)
         W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
-    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(230)));
+    EXPECT_EQ(Set->Value, TVariant(230));
     EXPECT_TRUE(W->WritePending);
 
     // No limit either way; a real value is rounded first.
-    Set->Value = TVariant(static_cast<int32_t>(0));
+    Set->Value = TVariant(0);
     W->btnDownmousedown(W->btnDown, mbLeft, 0, 0, 0);
-    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(-5)));
+    EXPECT_EQ(Set->Value, TVariant(-5));
     Set->Value = TVariant(21.5);
     W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
-    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(27)));
+    EXPECT_EQ(Set->Value, TVariant(27));
 
     // A value that is no 32-bit number is left alone rather than crashing the
     // input handler.
@@ -241,7 +204,7 @@ TEST_F(MainWindow, SetPointStepsByHalfADegreeAndPressesAccumulate)
 
 TEST_F(MainWindow, ASetPointStepStopsAtTheEndOfItsType)
 {
-    ExpectSetpointStepsStopAtTheirTypesEnds(*W, Setpoint);
+    ExpectSetpointStepsStopAtTheirTypesEnds(*W, gvSetpoint);
 }
 
 TEST_F(MainWindow, UnboundPositionsIgnoreTheirControls)
@@ -252,7 +215,7 @@ TEST_F(MainWindow, UnboundPositionsIgnoreTheirControls)
     W->btnPowermousedown(W->btnPower, mbLeft, 0, 0, 0);
     W->btnMaxmousedown(W->btnMax, mbLeft, 0, 0, 0);
     // A sender that is no light button reaches no light.
-    TTavixVar* Light = Bind(Light0, TVariant(static_cast<int32_t>(0)));
+    TTavixVar* Light = Bind(gvLight0, 0);
     W->btnLights0mousedown(W->btnPower, mbLeft, 0, 0, 0);
     EXPECT_FALSE(Light->Changed);
     EXPECT_FALSE(W->WritePending);
@@ -261,23 +224,26 @@ TEST_F(MainWindow, UnboundPositionsIgnoreTheirControls)
 TEST_F(MainWindow, APressCountsOnlyOnTheButtonsMask)
 {
     Poll();
-    TTavixVar* Light = Bind(Light0, TVariant(static_cast<int32_t>(0)));
-    const TControl& B = *W->btnLights0; // 38, 145; shape from (4, 4) to (38, 23)
+    TTavixVar* Light = Bind(gvLight0, 0);
+    const TControl& B = *W->btnLights0;
+    const TRect Shape = SkinCase("black").SmallMaskShape;
 
-    Click(*W, B.Left() + 2, B.Top() + 2); // inside the rectangle, beside the shape
+    // Inside the rectangle, beside the shape.
+    Click(*W, B.Left() + Shape.Left - 2, B.Top() + Shape.Top - 2);
     EXPECT_FALSE(Light->Changed);
-    Click(*W, B.Left() + 20, B.Top() + 12);
-    EXPECT_EQ(Light->Value, TVariant(static_cast<int32_t>(1)));
-    Click(*W, B.Left() + 20, B.Top() + 12, mbRight);
-    EXPECT_EQ(Light->Value, TVariant(static_cast<int32_t>(0)));
-    Click(*W, B.Left() + 20, B.Top() + 12, mbMiddle);
-    EXPECT_EQ(Light->Value, TVariant(static_cast<int32_t>(1)));
+    const QPoint In = Centre(B);
+    Click(*W, In.x(), In.y());
+    EXPECT_EQ(Light->Value, TVariant(1));
+    Click(*W, In.x(), In.y(), mbRight);
+    EXPECT_EQ(Light->Value, TVariant(0));
+    Click(*W, In.x(), In.y(), mbMiddle);
+    EXPECT_EQ(Light->Value, TVariant(1));
 }
 
 TEST_F(MainWindow, HiddenAndDisabledButtonsTakeNoPress)
 {
     Poll();
-    TTavixVar* Light = Bind(Light0 + 3, TVariant(static_cast<int32_t>(0)));
+    TTavixVar* Light = Bind(gvLight3, 0);
     const QPoint At = Centre(*W->btnLights3);
     W->SetLightCount(2);
     Click(*W, At.x(), At.y());
@@ -296,31 +262,36 @@ TEST_F(MainWindow, HiddenAndDisabledButtonsTakeNoPress)
 TEST_F(MainWindow, WhereUpAndDownOverlapTheDownButtonDecides)
 {
     Poll();
-    TTavixVar* Set = Bind(Setpoint, TVariant(static_cast<int32_t>(215)));
-    // Rows 128 to 136 belong to both rectangles; the down button lies above,
-    // and its shape begins at its row 7.
-    Click(*W, 540, 130);
+    TTavixVar* Set = Bind(gvSetpoint, 215);
+    // The overlap's rows belong to both rectangles; the down button lies
+    // above, and its shape begins some rows into it.
+    const TSkinCase& S = SkinCase("black");
+    ASSERT_TRUE(S.UpDownOverlap);
+    const int X = Centre(*W->btnDown).x();
+    const int DownShapeTop = W->btnDown->Top() + S.LargeMaskShape.Top;
+    ASSERT_GT(DownShapeTop - 1, S.UpDownOverlap->First);
+    Click(*W, X, DownShapeTop - 1);
     EXPECT_FALSE(Set->Changed);
-    Click(*W, 540, 136);
-    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(210)));
-    Click(*W, 540, 100);
-    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(215)));
+    Click(*W, X, DownShapeTop + 1);
+    EXPECT_EQ(Set->Value, TVariant(210));
+    Click(*W, X, Centre(*W->btnUp).y());
+    EXPECT_EQ(Set->Value, TVariant(215));
 }
 
 TEST_F(MainWindow, KeysActThroughTheHandlersEvenOnDisabledButtons)
 {
     Poll();
-    TTavixVar* Power = Bind(RoomEnable, TVariant(static_cast<int32_t>(1)));
-    TTavixVar* Set = Bind(Setpoint, TVariant(static_cast<int32_t>(215)));
+    TTavixVar* Power = Bind(gvRoomEnable, 1);
+    TTavixVar* Set = Bind(gvSetpoint, 215);
     W->DisableButtons();
 
     Key(*W, Qt::Key_Space);
-    EXPECT_EQ(Power->Value, TVariant(static_cast<int32_t>(0)));
+    EXPECT_EQ(Power->Value, TVariant(0));
     Key(*W, Qt::Key_Up);
     Key(*W, Qt::Key_Up);
-    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(225)));
+    EXPECT_EQ(Set->Value, TVariant(225));
     Key(*W, Qt::Key_Down);
-    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(220)));
+    EXPECT_EQ(Set->Value, TVariant(220));
 
     // Other keys do nothing, and no key code is changed.
     for (uint16_t K : {VK_RETURN, VK_LEFT, VK_RIGHT, static_cast<uint16_t>('A')}) {
@@ -328,14 +299,14 @@ TEST_F(MainWindow, KeysActThroughTheHandlersEvenOnDisabledButtons)
         W->FormKeyDown(W.get(), Code, 0);
         EXPECT_EQ(Code, K);
     }
-    EXPECT_EQ(Power->Value, TVariant(static_cast<int32_t>(0)));
-    EXPECT_EQ(Set->Value, TVariant(static_cast<int32_t>(220)));
+    EXPECT_EQ(Power->Value, TVariant(0));
+    EXPECT_EQ(Set->Value, TVariant(220));
 }
 
 TEST_F(MainWindow, PresenceIsReportedOnlyWhenTheMouseMoved)
 {
     Poll();
-    TTavixVar* Preset = Bind(PresencePreset, TVariant(static_cast<uint8_t>(0)));
+    TTavixVar* Preset = Bind(gvPresencePreset, TVariant(static_cast<uint8_t>(0)));
     const auto Tick = [&](QPoint At) {
         QCursor::setPos(At);
         Preset->Changed = false;
@@ -443,7 +414,7 @@ TEST_F(MainWindow, TheRefreshEnablesTheButtonsByTheRoomsPower)
     W->UpdateDisplay();
     EXPECT_EQ(Enabled(), std::vector<bool>(8, true));
 
-    TTavixVar* Power = Bind(RoomEnable, TVariant(static_cast<int32_t>(0)));
+    TTavixVar* Power = Bind(gvRoomEnable, 0);
     W->UpdateDisplay();
     EXPECT_EQ(Enabled(),
               (std::vector<bool>{false, false, false, true, false, false, false, false}));
@@ -454,8 +425,8 @@ TEST_F(MainWindow, TheRefreshEnablesTheButtonsByTheRoomsPower)
 
 TEST_F(MainWindow, LinkedButtonsFollowWhatIsBound)
 {
-    Bind(Setpoint, TVariant());
-    Bind(Light0 + 2, TVariant());
+    Bind(gvSetpoint, TVariant());
+    Bind(gvLight2, TVariant());
     W->EnableButtons();
     W->EnableLinkedButtons();
     EXPECT_TRUE(W->btnUp->Enabled());
@@ -477,8 +448,8 @@ TEST_F(MainWindow, EachLinkedButtonFollowsItsOwnVariable)
     } Cases[] = {
         {gvSetpoint, {W->btnUp, W->btnDown}}, {gvFanMax, {W->btnMax}},
         {gvRoomEnable, {W->btnPower}},        {gvLight0, {W->btnLights0}},
-        {gvLight0 + 1, {W->btnLights1}},      {gvLight0 + 2, {W->btnLights2}},
-        {gvLight0 + 3, {W->btnLights3}},
+        {gvLight1, {W->btnLights1}},          {gvLight2, {W->btnLights2}},
+        {gvLight3, {W->btnLights3}},
     };
     const std::vector<TvylPNGButton*> All = {W->btnUp,      W->btnDown,    W->btnMax,
                                              W->btnPower,   W->btnLights0, W->btnLights1,
@@ -486,7 +457,7 @@ TEST_F(MainWindow, EachLinkedButtonFollowsItsOwnVariable)
     for (const auto& C : Cases) {
         SCOPED_TRACE(W->GadgetVars->Items(C.Position)->Name);
         W->GadgetVars->UnbindAll();
-        Bind(C.Position, TVariant(static_cast<int32_t>(1)));
+        Bind(C.Position, 1);
         W->EnableButtons();
         W->EnableLinkedButtons();
         for (const TvylPNGButton* B : All) {
@@ -498,24 +469,24 @@ TEST_F(MainWindow, EachLinkedButtonFollowsItsOwnVariable)
 
 TEST_F(MainWindow, OptionsGoToTheControllerWhereTheyDifferAndComeBackFromIt)
 {
-    TTavixVar* Presence = Bind(10, TVariant(static_cast<int32_t>(15)));
-    TTavixVar* FanTime = Bind(18, TVariant(static_cast<int32_t>(600)));
-    TTavixVar* Limit = Bind(16, TVariant(static_cast<int32_t>(3)));
-    TTavixVar* Bio = Bind(7, TVariant(static_cast<uint8_t>(0)));
+    TTavixVar* Presence = Bind(gvPresenceTime, 15);
+    TTavixVar* FanTime = Bind(gvFanMaxTime, 600);
+    TTavixVar* Limit = Bind(gvFanLimit, 3);
+    TTavixVar* Bio = Bind(gvBioEnable, TVariant(static_cast<uint8_t>(0)));
     W->State = csOptions;
     W->MaxFanTime = 900;
     EXPECT_TRUE(W->WriteOptions());
     EXPECT_FALSE(Presence->Changed);
     EXPECT_FALSE(Limit->Changed);
     EXPECT_TRUE(FanTime->Changed);
-    EXPECT_EQ(FanTime->Value, TVariant(static_cast<int32_t>(900)));
+    EXPECT_EQ(FanTime->Value, TVariant(900));
     EXPECT_TRUE(Bio->Changed);
     EXPECT_EQ(Bio->Value.Type(), TVarType::Int8);
     EXPECT_EQ(Bio->Value, TVariant(static_cast<int8_t>(1)));
 
     // In state 9 the refresh keeps the dialog's values; afterwards the
     // controller's values win.
-    Presence->Value = TVariant(static_cast<int32_t>(120));
+    Presence->Value = TVariant(120);
     W->UpdateDisplay();
     EXPECT_EQ(W->PresenceTime, 15);
     W->State = csPolling;
@@ -530,10 +501,10 @@ TEST_F(MainWindow, OptionsGoToTheControllerWhereTheyDifferAndComeBackFromIt)
 
 TEST_F(MainWindow, AnOptionWithoutAWholeNumberKeepsItsValueAndTheRefreshGoesOn)
 {
-    Bind(10, TVariant(std::nan("")));
-    Bind(16, TVariant(1e12));
-    Bind(18, TVariant(static_cast<int32_t>(300)));
-    Bind(RoomEnable, TVariant(static_cast<int32_t>(0)));
+    Bind(gvPresenceTime, TVariant(std::nan("")));
+    Bind(gvFanLimit, TVariant(1e12));
+    Bind(gvFanMaxTime, 300);
+    Bind(gvRoomEnable, 0);
     W->State = csPolling;
     W->EnableButtons();
     ASSERT_NO_THROW(W->UpdateDisplay());

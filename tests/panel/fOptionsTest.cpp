@@ -43,7 +43,6 @@ protected:
     {
         Registry.Write(ProvisionedValues(1) + "\"EthernetAdapterID\"=\"lo\"\r\n");
         W = TfmMainBlack::New();
-        GiveButtonsMasks(*W);
         // The window's timers would run while a dialog shows; these tests
         // set the state themselves.
         W->timStartup->SetEnabled(false);
@@ -546,15 +545,7 @@ protected:
     {
         ASSERT_TRUE(Sim.Start()) << Sim.Error();
         ASSERT_EQ(Sim.Command("password secret"), "ok password set");
-        char Values[512];
-        std::snprintf(Values, sizeof Values,
-                      "\"UserName\"=\"Room 12\"\r\n\"RoomIndex\"=dword:00000001\r\n"
-                      "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
-                      "\"LightCount\"=dword:00000004\r\n"
-                      "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n"
-                      "\"EthernetAdapterID\"=\"lo\"\r\n",
-                      Sim.Station(), Sim.Port());
-        Registry.Write(Values);
+        Registry.Write(SimulatorValues(Sim));
         W = TfmMainBlack::New();
         W->Show();
         W->timStartupTimer(W->timStartup.get());

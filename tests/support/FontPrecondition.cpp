@@ -11,14 +11,17 @@ namespace {
 struct TRequiredFace
 {
     const char* Family;
+    const char* Serves;
     const char* Package;
 };
 
-// Arial's metric twin for the display and the check list, and the narrow
-// face of the tray icon's figures.
+// The families that really draw the faces the layouts and the painters name,
+// as the layer resolves them: Arial (the user label, the display, the check
+// list) and the dialogs' MS Sans Serif by Liberation Sans, which has Arial's
+// metrics; Tahoma (the tray icon's figures) by Liberation Sans Narrow.
 constexpr TRequiredFace RequiredFaces[] = {
-    {"Liberation Sans", "fonts-liberation"},
-    {"DejaVu Sans Condensed", "fonts-dejavu-extra"},
+    {"Liberation Sans", "Arial and MS Sans Serif", "fonts-liberation"},
+    {"Liberation Sans Narrow", "Tahoma", "fonts-liberation"},
 };
 
 class TFontPrecondition : public testing::Environment
@@ -31,8 +34,9 @@ public:
             // falls back to another one without a word.
             const QString Used = QFontInfo(QFont(QString::fromLatin1(F.Family))).family();
             EXPECT_EQ(Used.toStdString(), F.Family)
-                << "the texts are measured in " << F.Family << ", which this machine lacks: "
-                << "install " << F.Package << " (scripts/setup installs it)";
+                << "the texts in " << F.Serves << " are measured in " << F.Family
+                << ", which this machine lacks: install " << F.Package
+                << " (scripts/setup installs it)";
         }
         // Fatal, so that no test runs to fail for the same cause.
         if (testing::Test::HasFailure())

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -134,6 +135,27 @@ std::string TSimProcess::Command(const std::string& Line)
     }
     std::string Reply;
     return ReadLine(Reply, ReplyTimeoutMs) ? Reply : std::string();
+}
+
+long long TSimProcess::RequestsServed()
+{
+    std::istringstream Reply(Command("log"));
+    std::string Ok;
+    long long Count = -1;
+    Reply >> Ok >> Count;
+    return Ok == "ok" ? Count : -1;
+}
+
+int TSimProcess::Served(uint8_t Code)
+{
+    // Each entry reads " time:command@destination", the command in hex.
+    char Entry[8];
+    std::snprintf(Entry, sizeof Entry, ":%02X@", Code);
+    const std::string Log = Command("log");
+    int N = 0;
+    for (size_t At = Log.find(Entry); At != std::string::npos; At = Log.find(Entry, At + 1))
+        ++N;
+    return N;
 }
 
 bool TSimProcess::ReadLine(std::string& Line, int TimeoutMs)

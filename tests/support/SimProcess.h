@@ -26,6 +26,11 @@ public:
     // Sends one control command and returns its reply line; empty when none
     // came in time.
     std::string Command(const std::string& Line);
+    // From its log: how many requests it has served since the log was last
+    // cleared, -1 when it does not answer; and how many of the recent ones
+    // that the log lists had the command Code.
+    long long RequestsServed();
+    int Served(uint8_t Code);
     // Ends its standard input; with ExitOnEof it then ends by itself.
     void CloseInput();
     // Waits a bounded time for it to end; true when it did.

@@ -2,7 +2,8 @@
 // as designed on a first start, with its presence timer running from
 // creation.
 
-#include "../panel/PanelFixture.h"
+#include "PanelFixture.h"
+#include "SkinCase.h"
 
 #include "panel/fMainWhite.h"
 
@@ -23,40 +24,13 @@ TEST_F(WhiteWindow, ComponentsStandWhereTheWhiteLayoutPutsThem)
 {
     Registry.Write(ProvisionedValues(1));
     W = Create();
-    EXPECT_EQ(W->Caption(), "Quillory Gadget White");
-    EXPECT_EQ(W->WindowClassName(), "TfmMainWhite");
+    const TSkinCase& S = SkinCase("white");
+    EXPECT_EQ(W->Caption(), S.Caption);
+    EXPECT_EQ(W->WindowClassName(), S.WindowClass);
     EXPECT_EQ(W->BorderStyle(), bsNone);
-    EXPECT_EQ(W->Width(), 643);
-    EXPECT_EQ(W->Height(), 471);
-
-    struct TExpected
-    {
-        const char* Name;
-        TRect Bounds;
-        const char* Hint;
-    };
-    const TExpected Stack[] = {
-        {"CoolForm1", Bounds(0, 0, 643, 471), ""},
-        {"lblUser", Bounds(144, 36, 361, 21), ""},
-        {"btnMax", Bounds(502, 212, 78, 46), "Fan max on/off"},
-        {"btnPower", Bounds(502, 289, 78, 46), "Power on/off"},
-        {"btnDown", Bounds(502, 129, 78, 46), "Decrease setpoint by 0,5 degress"},
-        {"btnUp", Bounds(502, 83, 78, 46), "Increase setpoint by 0,5 degress"},
-        {"btnExit", Bounds(561, 35, 34, 26), "Minimize to tray"},
-        {"btnSetup", Bounds(45, 35, 34, 26), "Setup parameters"},
-        {"btnLights0", Bounds(43, 146, 34, 26), "Light on/off"},
-        {"btnLights1", Bounds(43, 186, 34, 26), "Light on/off"},
-        {"btnLights2", Bounds(43, 226, 34, 26), "Light on/off"},
-        {"btnLights3", Bounds(43, 266, 34, 26), "Light on/off"},
-        {"lblLink", Bounds(491, 414, 117, 17), ""},
-    };
-    ASSERT_EQ(W->ControlCount(), static_cast<int>(std::size(Stack)));
-    for (int I = 0; I < W->ControlCount(); ++I) {
-        SCOPED_TRACE(Stack[I].Name);
-        EXPECT_EQ(W->Controls(I)->Name(), Stack[I].Name);
-        EXPECT_EQ(W->Controls(I)->BoundsRect(), Stack[I].Bounds);
-        EXPECT_EQ(W->Controls(I)->Hint(), Stack[I].Hint);
-    }
+    EXPECT_EQ(W->Width(), S.ClientWidth);
+    EXPECT_EQ(W->Height(), S.ClientHeight);
+    ExpectTheSkinsStack(*W, S);
     EXPECT_EQ(W->lblUser->Caption(), "Room 12");
 }
 

@@ -604,6 +604,43 @@ TEST(PictureTest, ALoadedPictureAnswersForEveryPixelAsTheFileHoldsIt)
     EXPECT_EQ(Again.Pixels(59, 39), clLime);
 }
 
+// A sheet trimmed to its ink at load is drawn on whole: what the canvas draws
+// outside the ink, and across its edge, comes back pixel for pixel as on the
+// same sheet given whole.
+TEST(PictureTest, ALoadedPictureDrawnOnThroughItsCanvasComesBackAsDrawn)
+{
+    QImage Source(60, 40, QImage::Format_ARGB32);
+    Source.fill(qRgba(0, 0, 0, 0));
+    for (int Y = 12; Y < 20; ++Y)
+        for (int X = 30; X < 41; ++X)
+            Source.setPixel(X, Y, qRgba(200, X * 5, Y * 9, 255));
+    const auto DrawOn = [](TPicture& P) {
+        TCanvas& Cv = P.Canvas();
+        Cv.Brush.Color = clBlue;
+        Cv.FillRect(Rect(2, 3, 12, 9));
+        Cv.FillRect(Rect(36, 16, 50, 30));
+        Cv.Pen.Color = clRed;
+        Cv.MoveTo(0, 39);
+        Cv.LineTo(59, 0);
+    };
+    TPicture Loaded;
+    Loaded.LoadFromData(PngBytes(Source));
+    DrawOn(Loaded);
+    TPicture Whole;
+    Whole.SetImage(Source);
+    DrawOn(Whole);
+
+    ASSERT_EQ(Loaded.Width(), 60);
+    ASSERT_EQ(Loaded.Height(), 40);
+    EXPECT_EQ(Loaded.Pixels(5, 5), clBlue);
+    EXPECT_EQ(Loaded.Pixels(45, 25), clBlue);
+    for (int Y = 0; Y < 40; ++Y)
+        for (int X = 0; X < 60; ++X) {
+            ASSERT_EQ(Loaded.Pixels(X, Y), Whole.Pixels(X, Y)) << X << "," << Y;
+            ASSERT_EQ(Loaded.Alpha(X, Y), Whole.Alpha(X, Y)) << X << "," << Y;
+        }
+}
+
 TEST(PictureTest, DataThatIsNoPictureIsRefused)
 {
     TBitmap B(2, 2, clRed);

@@ -1,115 +1,26 @@
 #pragma once
 
 // What the window tests share: a registry of their own in a temporary
-// folder, pictures for the buttons' masks, and real mouse and key events.
+// folder, the window made from its skin's own layout, pictures and masks,
+// and real mouse and key events.
 
 #include "MouseEvents.h"
+#include "TestRegistry.h"
 #include "panel/fMainBlack.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <QColor>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
-
-// Points XDG_CONFIG_HOME at a new temporary folder for its lifetime, so that
-// the window's registry key is the file Quillory.reg there.
-class TTestRegistry
-{
-public:
-    TTestRegistry()
-    {
-        if (const char* Old = std::getenv("XDG_CONFIG_HOME"))
-            FOld = Old;
-        ::setenv("XDG_CONFIG_HOME", FDir.path().toLocal8Bit().constData(), 1);
-    }
-    ~TTestRegistry()
-    {
-        if (FOld)
-            ::setenv("XDG_CONFIG_HOME", FOld->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-    }
-    TTestRegistry(const TTestRegistry&) = delete;
-    TTestRegistry& operator=(const TTestRegistry&) = delete;
-
-    std::string Folder() const { return FDir.path().toStdString(); }
-    std::string FileName() const { return Folder() + "/Marnovex/Sorvane Gadgets/Quillory.reg"; }
-
-    // The key with these value lines, as a provisioner writes it.
-    void Write(const std::string& Values) const
-    {
-        WriteRaw("Windows Registry Editor Version 5.00\r\n\r\n"
-                 "[HKEY_CURRENT_USER\\Software\\Marnovex\\Sorvane Gadgets\\Quillory]\r\n" +
-                 Values + "\r\n");
-    }
-    void WriteRaw(const std::string& Bytes) const
-    {
-        QDir().mkpath(QString::fromStdString(Folder() + "/Marnovex/Sorvane Gadgets"));
-        QFile F(QString::fromStdString(FileName()));
-        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        F.write(Bytes.data(), static_cast<qint64>(Bytes.size()));
-    }
-    // The file's text; empty when it does not exist.
-    std::string Read() const
-    {
-        QFile F(QString::fromStdString(FileName()));
-        if (!F.open(QIODevice::ReadOnly))
-            return {};
-        return F.readAll().toStdString();
-    }
-    bool Exists() const { return QFile::exists(QString::fromStdString(FileName())); }
-
-private:
-    QTemporaryDir FDir;
-    std::optional<std::string> FOld;
-};
-
-// The provisioned values of a panel that is set up, for room Room.
-inline std::string ProvisionedValues(int Room = 1)
-{
-    char Line[64];
-    std::snprintf(Line, sizeof Line, "\"RoomIndex\"=dword:%08x\r\n", Room);
-    return std::string("\"UserName\"=\"Room 12\"\r\n") + Line +
-           "\"TavixNad\"=dword:00000002\r\n"
-           "\"Password\"=\"secret\"\r\n"
-           "\"LightCount\"=dword:00000004\r\n";
-}
-
-// A mask as the skins draw them: white around a black shape whose inclusive
-// extent is given.
-inline void MakeMask(TPicture& Mask, int Width, int Height, const TRect& Shape)
-{
-    Mask.SetSize(Width, Height, clWhite);
-    Mask.FillRect(Shape, clBlack);
-}
-
-// The black skin's masks, by the extents of their shapes.
-inline void GiveButtonsMasks(TfmMainBlack& W)
-{
-    TBitmap Large;
-    MakeMask(Large, 100, 50, Rect(11, 7, 90, 43));
-    TBitmap Small;
-    MakeMask(Small, 43, 28, Rect(4, 4, 39, 24));
-    for (TvylPNGButton* B : {W.btnPower, W.btnMax, W.btnUp, W.btnDown})
-        B->SetMask(Large);
-    for (TvylPNGButton* B :
-         {W.btnLights0, W.btnLights1, W.btnLights2, W.btnLights3, W.btnSetup, W.btnExit})
-        B->SetMask(Small);
-}
 
 // A press and a release delivered to the window as the window system
 // delivers them, at (X, Y) of the client area.
