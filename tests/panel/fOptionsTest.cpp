@@ -1,14 +1,12 @@
 // The options dialog: its layout, what it shows of the window's values and
 // gives back on OK (the two times in whole minutes), the ways of closing it,
-// the adapters it offers, and, against tavix-sim, a presence time chosen in
-// it on its way to the controller.
+// the adapters it offers, and, against tavix-sim, the options chosen in it
+// on their way to the controller, also across OKs in every order with new
+// adapters and health checks.
 
 #include "panel/fOptions.h"
 
-#include "FakeClock.h"
-#include "KeyEvents.h"
-#include "PanelFixture.h"
-#include "SimProcess.h"
+#include "OptionsFixture.h"
 #include "platform/widgets/Clipbrd.h"
 
 #include <QApplication>
@@ -538,88 +536,8 @@ TEST_F(OptionsDialog, TheSetupButtonOpensTheDialogAndAnOpenDialogIsNotOpenedTwic
 }
 
 // The dialog against the controller: the walk reaches polling, the user
-// chooses a presence time and a display colour, and the next step writes.
-class OptionsWithController : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Sim.Start()) << Sim.Error();
-        ASSERT_EQ(Sim.Command("password secret"), "ok password set");
-        char Values[512];
-        std::snprintf(Values, sizeof Values,
-                      "\"UserName\"=\"Room 12\"\r\n\"RoomIndex\"=dword:00000001\r\n"
-                      "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
-                      "\"LightCount\"=dword:00000004\r\n"
-                      "\"TavixStaticIP\"=\"127.0.0.1:%u\"\r\n"
-                      "\"EthernetAdapterID\"=\"lo\"\r\n",
-                      Sim.Station(), Sim.Port());
-        Registry.Write(Values);
-        W = TfmMainBlack::New();
-        W->Show();
-        W->timStartupTimer(W->timStartup.get());
-        W->timUpdate->SetEnabled(false);
-        W->timPresence->SetEnabled(false);
-        Dialog = std::make_unique<TfmOptions>();
-        W->fmOptions = Dialog.get();
-    }
-
-    void TearDown() override
-    {
-        W.reset();
-        Dialog.reset();
-        Sim.Stop();
-    }
-
-    void StepAfter(uint32_t Ms)
-    {
-        Clock.Now = W->LastStepTick + Ms;
-        W->timUpdateTimer(W->timUpdate.get());
-    }
-
-    std::string SimValue(const std::string& Name)
-    {
-        const std::string Reply = Sim.Command("get " + Name + "[1]");
-        return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
-    }
-
-    // Runs the dialog: the presence time Minutes typed, the fan speed limit
-    // 1, the bio offset switched, and with NewAdapter none of the adapters
-    // chosen, in place of "lo"; then OK.
-    void ChooseOptions(const char* Minutes, bool NewAdapter)
-    {
-        SetNextModalAnswer([=](TForm& F) {
-            auto& D = static_cast<TfmOptions&>(F);
-            D.hePresenceTime->SetFocus();
-            D.hePresenceTime->SelectAll();
-            TypeText(D.Widget(), Minutes);
-            D.heFanSpeedLimit->SetValue(1);
-            D.cbBioOffsetEnable->SetChecked(!D.cbBioOffsetEnable->Checked());
-            if (NewAdapter)
-                D.cbEthAdapter->SetItemIndex(-1);
-            QTest::mouseClick(D.btnOK->Widget(), Qt::LeftButton);
-        });
-        W->acSetupExecute(nullptr);
-    }
-
-    // The room's four options as the controller holds them.
-    std::vector<std::string> ControllerOptions()
-    {
-        return {SimValue("room_presence_timer.pt"), SimValue("fc_max_timer.pt"),
-                SimValue("fc_limit"), SimValue("bio_enable")};
-    }
-    std::vector<std::string> WindowOptions() const
-    {
-        return {std::to_string(W->PresenceTime), std::to_string(W->MaxFanTime),
-                std::to_string(W->FanSpeedLimit), W->BioOffsetEnable ? "1" : "0"};
-    }
-
-    TTestRegistry Registry;
-    TFakeClock Clock{100000};
-    TSimProcess Sim;
-    TMainWindowPtr<TfmMainBlack> W;
-    std::unique_ptr<TfmOptions> Dialog;
-};
+// chooses the options, and the next step writes.
+using OptionsWithController = TOptionsWithController<TfmMainBlack, 1>;
 
 TEST_F(OptionsWithController, APresenceTimeChosenInTheDialogReachesTheController)
 {
@@ -665,12 +583,10 @@ TEST_F(OptionsWithController, OptionsChosenWithANewAdapterAreWrittenOnceTheNewWa
     const std::vector<std::string> Before = ControllerOptions();
     ASSERT_EQ(WindowOptions(), Before);
 
-    ChooseOptions("7", true);
+    const TOptionsChoice Choice{"7", 20, 1, Before[3] == "0", true};
+    ChooseOptions(Choice);
     EXPECT_EQ(W->State, csRestart);
-    std::vector<std::string> Chosen = Before;
-    Chosen[0] = "420";
-    Chosen[2] = "1";
-    Chosen[3] = Before[3] == "0" ? "1" : "0";
+    const std::vector<std::string> Chosen = Choice.Written();
     EXPECT_EQ(WindowOptions(), Chosen);
     EXPECT_EQ(ControllerOptions(), Before);
 
@@ -698,9 +614,9 @@ TEST_F(OptionsWithController, ALaterOkReplacesTheKeptOptionsAndAFailedWalkDropsT
     StepAfter(1000);
 
     // A second OK before the new walk has reached polling: its values go.
-    ChooseOptions("7", true);
+    ChooseOptions({"7", 20, 1, true, true});
     ASSERT_EQ(W->State, csRestart);
-    ChooseOptions("9", false);
+    ChooseOptions({"9", 20, 1, true});
     EXPECT_EQ(W->State, csRestart);
     StepAfter(1000);
     StepAfter(1000);
@@ -709,7 +625,7 @@ TEST_F(OptionsWithController, ALaterOkReplacesTheKeptOptionsAndAFailedWalkDropsT
 
     // A walk that fails before polling drops them: the next walk writes
     // nothing, and the controller's values come back into the window.
-    ChooseOptions("12", true);
+    ChooseOptions({"12", 20, 1, true, true});
     ASSERT_EQ(W->State, csRestart);
     ASSERT_EQ(Sim.Command("no-reply on"), "ok");
     StepAfter(1000);
@@ -720,6 +636,11 @@ TEST_F(OptionsWithController, ALaterOkReplacesTheKeptOptionsAndAFailedWalkDropsT
     StepAfter(1000);
     EXPECT_EQ(SimValue("room_presence_timer.pt"), "540");
     EXPECT_EQ(W->PresenceTime, 540);
+}
+
+TEST_F(OptionsWithController, TheLastOkWinsWhateverTheOrderOfOksAdaptersAndHealthChecks)
+{
+    ExpectTheLastOkToWin();
 }
 
 } // namespace
