@@ -1,11 +1,12 @@
-// The numeric edit: what typing, the clipboard keys and leaving the edit do
-// to its text and value in each radix, with and without its range.
+// The numeric edit: what typing, the clipboard keys, Ctrl+Z, text put in
+// without a key and leaving the edit do to its text and value in each
+// radix, with and without its range.
 
 #include "panel/HexEdits.h"
 
 #include "ChildTest.h"
 #include "KeyEvents.h"
-#include "MouseEvents.h"
+#include "TextEntry.h"
 #include "XServer.h"
 #include "platform/widgets/Clipbrd.h"
 #include "platform/widgets/Forms.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -47,9 +49,10 @@ struct TAction
     {
         Type,
         Press,
-        MenuPaste,
+        ContextPaste,
         Drop,
-        MiddlePaste,
+        MiddleClick,
+        Commit,
         Leave
     };
     TKind Kind;
@@ -66,13 +69,15 @@ TAction Press(Qt::Key K, Qt::KeyboardModifiers M = {})
 {
     return {TAction::Press, 0, K, M};
 }
-// What the edit's own context menu does.
-const TAction MenuPaste = {TAction::MenuPaste};
+// Paste chosen in the edit's own context menu.
+const TAction ContextPaste = {TAction::ContextPaste};
 // The case's clipboard text dragged from elsewhere and dropped at the end.
 const TAction Drop = {TAction::Drop};
 // The case's clipboard text as the X selection, pasted by a click of the
 // middle button at the end.
-const TAction MiddlePaste = {TAction::MiddlePaste};
+const TAction MiddleClick = {TAction::MiddleClick};
+// The case's clipboard text committed by an input method.
+const TAction Commit = {TAction::Commit};
 // The focus goes to the other edit.
 const TAction Leave = {TAction::Leave};
 
@@ -136,16 +141,17 @@ protected:
             case TAction::Press:
                 QTest::keyClick(E.Widget(), A.Key, A.Modifiers);
                 break;
-            case TAction::MenuPaste:
-                static_cast<QLineEdit*>(E.Widget())->paste();
+            case TAction::ContextPaste:
+                EXPECT_TRUE(MenuPaste(E.Widget()));
                 break;
             case TAction::Drop:
                 DropText(E.Widget(), C.Clipboard);
                 break;
-            case TAction::MiddlePaste:
-                QGuiApplication::clipboard()->setText(C.Clipboard, QClipboard::Selection);
-                QTest::mouseClick(E.Widget(), Qt::MiddleButton, {},
-                                  QPoint(E.Width() - 2, E.Height() / 2));
+            case TAction::MiddleClick:
+                MiddlePaste(E.Widget(), C.Clipboard);
+                break;
+            case TAction::Commit:
+                CommitText(E.Widget(), C.Clipboard);
                 break;
             case TAction::Leave:
                 F.Other->SetFocus();
@@ -276,12 +282,29 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          .Actions = {Press(Qt::Key_Return), Press(Qt::Key_Escape), Press(Qt::Key_Backspace, Ctrl)},
          .Result = "1",
          .Value = 1},
-        {.Name = "undo is refused",
+        {.Name = "Ctrl+Z undoes the last change",
          .Text = "12",
          .SelStart = 2,
          .Actions = {Press(Qt::Key_Backspace), Press(Qt::Key_Z, Ctrl)},
-         .Result = "1",
-         .Value = 1},
+         .Result = "12",
+         .Value = 12},
+        {.Name = "and a paste",
+         .Text = "12",
+         .SelLength = 2,
+         .Clipboard = "7",
+         .Actions = {Press(Qt::Key_V, Ctrl), Press(Qt::Key_Z, Ctrl)},
+         .Result = "12",
+         .Value = 12},
+        // The toolkit binds redo to these; the desktop's edit has no key for
+        // it, and a redo would pass the edit's checks by.
+        {.Name = "no key redoes: Ctrl+Y, Ctrl+Shift+Z, Alt+Shift+Backspace",
+         .Text = "12",
+         .SelLength = 2,
+         .Clipboard = "7",
+         .Actions = {Press(Qt::Key_V, Ctrl), Press(Qt::Key_Z, Ctrl), Press(Qt::Key_Y, Ctrl),
+                     Press(Qt::Key_Z, Ctrl | Shift), Press(Qt::Key_Backspace, Alt | Shift)},
+         .Result = "12",
+         .Value = 12},
         {.Name = "Ctrl+A selects the whole text, so a digit typed then replaces it",
          .Text = "12",
          .SelStart = 2,
@@ -293,6 +316,22 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          .SelLength = 2,
          .Clipboard = "4294967297",
          .Actions = {Press(Qt::Key_V, Ctrl), Press(Qt::Key_Insert, Shift)},
+         .Result = "12",
+         .Value = 12},
+        {.Name = "so is one that wraps to 0, in a range from 0",
+         .Min = 0,
+         .Text = "12",
+         .SelLength = 2,
+         .Clipboard = "4294967296",
+         .Actions = {Press(Qt::Key_V, Ctrl), ContextPaste},
+         .Result = "12",
+         .Value = 12},
+        {.Name = "and one that wraps below 0, in a range from the lowest 32-bit number",
+         .Min = INT32_MIN,
+         .Text = "12",
+         .SelLength = 2,
+         .Clipboard = "3000000000",
+         .Actions = {Press(Qt::Key_V, Ctrl), ContextPaste},
          .Result = "12",
          .Value = 12},
         {.Name = "Ctrl+Alt with a digit types it under the same check",
@@ -334,34 +373,55 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          .Actions = {Leave},
          .Result = "30",
          .Value = 30},
-        {.Name = "the context menu's paste is not checked, but reads within the range",
+        {.Name = "the context menu's paste runs the same check as Ctrl+V",
          .Text = "12",
          .SelLength = 2,
          .Clipboard = "45",
-         .Actions = {MenuPaste},
-         .Result = "45",
-         .Value = 30},
-        {.Name = "a dropped text is not checked, but reads within the range",
+         .Actions = {ContextPaste},
+         .Result = "12",
+         .Value = 12},
+        {.Name = "also below the range",
+         .Text = "12",
+         .SelLength = 2,
+         .Clipboard = "0",
+         .Actions = {ContextPaste},
+         .Result = "12",
+         .Value = 12},
+        {.Name = "and pastes a fitting number",
+         .Text = "12",
+         .SelLength = 2,
+         .Clipboard = "7",
+         .Actions = {ContextPaste},
+         .Result = "7",
+         .Value = 7},
+        {.Name = "a drop runs it on the text it would leave",
          .Text = "15",
          .SelStart = 2,
          .Clipboard = "999",
          .Actions = {Drop},
-         .Result = "15999",
-         .Value = 30},
-        {.Name = "a number pasted below the range reads as the lower bound",
+         .Result = "15",
+         .Value = 15},
+        {.Name = "and drops a fitting number",
+         .Text = "1",
+         .SelStart = 1,
+         .Clipboard = "5",
+         .Actions = {Drop},
+         .Result = "15",
+         .Value = 15},
+        {.Name = "an input method's commit runs it too",
          .Text = "12",
          .SelLength = 2,
-         .Clipboard = "0",
-         .Actions = {MenuPaste},
-         .Result = "0",
-         .Value = 1},
-        {.Name = "the context menu's paste is brought into the range on leaving",
+         .Clipboard = "\uFF11\uFF12",
+         .Actions = {Commit},
+         .Result = "12",
+         .Value = 12},
+        {.Name = "and commits a fitting number",
          .Text = "12",
          .SelLength = 2,
-         .Clipboard = "45",
-         .Actions = {MenuPaste, Leave},
-         .Result = "30",
-         .Value = 30},
+         .Clipboard = "7",
+         .Actions = {Commit},
+         .Result = "7",
+         .Value = 7},
         // No number lies within such a range: each reading is what leaving
         // once more would show.
         {.Name =
@@ -532,31 +592,38 @@ TEST_F(HexEdit, DISABLED_TheToolkitsX11KeysRunTheEditsChecks)
          .Actions = {Press(Qt::Key_F20)},
          .Result = "1",
          .Value = 1},
-        {.Name = "F14 undoes nothing, as Ctrl+Z",
+        {.Name = "F14 undoes, as Ctrl+Z",
          .Text = "12",
          .SelStart = 2,
          .Actions = {Press(Qt::Key_Backspace), Press(Qt::Key_F14)},
-         .Result = "1",
-         .Value = 1},
+         .Result = "12",
+         .Value = 12},
+        {.Name = "and no key redoes",
+         .Text = "12",
+         .SelStart = 2,
+         .Actions = {Press(Qt::Key_Backspace), Press(Qt::Key_F14), Press(Qt::Key_Z, Ctrl | Shift),
+                     Press(Qt::Key_Y, Ctrl)},
+         .Result = "12",
+         .Value = 12},
         {.Name = "Ctrl+K, Ctrl+U and Ctrl+D delete nothing",
          .Text = "12",
          .Actions = {Press(Qt::Key_K, Ctrl), Press(Qt::Key_U, Ctrl), Press(Qt::Key_D, Ctrl)},
          .Result = "12",
          .Value = 12},
-        {.Name = "the middle button's paste is not checked, but reads within the range",
+        {.Name = "the middle button's paste runs the same check as Ctrl+V",
          .Text = "15",
          .SelStart = 2,
          .Clipboard = "abc",
-         .Actions = {MiddlePaste},
-         .Result = "15abc",
-         .Value = 30},
-        {.Name = "and leaving brings it into the range",
-         .Text = "15",
-         .SelStart = 2,
-         .Clipboard = "abc",
-         .Actions = {MiddlePaste, Leave},
-         .Result = "30",
-         .Value = 30},
+         .Actions = {MiddleClick},
+         .Result = "15",
+         .Value = 15},
+        {.Name = "and pastes a fitting number",
+         .Text = "1",
+         .SelStart = 1,
+         .Clipboard = "5",
+         .Actions = {MiddleClick},
+         .Result = "15",
+         .Value = 15},
     };
     for (const TCase& C : Cases)
         Run(C);

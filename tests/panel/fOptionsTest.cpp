@@ -1,18 +1,22 @@
 // The options dialog: its layout, what it shows of the window's values and
 // gives back on OK (the two times in whole minutes), the ways of closing it,
 // the adapters it offers, and, against tavix-sim, the options chosen in it
-// on their way to the controller, also across OKs in every order with new
-// adapters and health checks.
+// on their way to the controller: text put into an edit by every way there
+// is, and OKs in every order with new adapters and health checks.
 
 #include "panel/fOptions.h"
 
+#include "ChildTest.h"
 #include "OptionsFixture.h"
+#include "TextEntry.h"
+#include "XServer.h"
 #include "platform/widgets/Clipbrd.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -355,95 +359,42 @@ TEST_F(OptionsDialog, EnterActsAsOk)
     EXPECT_EQ(W->State, csOptions);
 }
 
-// Text that reaches an edit unchecked (the context menu's paste, cut and
-// delete, a drop), followed by Enter, which leaves the focus in the edit, or
-// by a click on OK, which takes it away first: either way OK takes what the
-// edit would show once left, inside its range.
-TEST_F(OptionsDialog, TextThatReachedAnEditUncheckedComesBackWithinItsRange)
+// What the context menu's Cut and Delete leave is not checked: an empty
+// text, followed by Enter, which leaves the focus in the edit, or by a
+// click on OK, which takes it away first, comes back as the edit would show
+// it once left, the lower bound.
+TEST_F(OptionsDialog, AnEditEmptiedByTheContextMenuComesBackAsItsLowerBound)
 {
     const auto LineEdit = [](THexEdit* E) { return static_cast<QLineEdit*>(E->Widget()); };
-    struct TRoute
-    {
-        const char* Name;
-        std::function<void(THexEdit*)> Put;
-    };
-    const auto MenuPasteAtEnd = [&](const char* Text) {
-        return [=](THexEdit* E) {
-            Clipboard().SetAsText(Text);
-            E->SetSelStart(static_cast<int>(E->Text().size()));
-            LineEdit(E)->paste();
-        };
-    };
-    const auto MenuPasteOverAll = [&](const char* Text) {
-        return [=](THexEdit* E) {
-            Clipboard().SetAsText(Text);
-            E->SelectAll();
-            LineEdit(E)->paste();
-        };
-    };
-    const auto DropAtEnd = [](const char* Text) {
-        return [=](THexEdit* E) { DropText(E->Widget(), Text); };
-    };
-    const auto MenuCutAll = [&](THexEdit* E) {
-        E->SelectAll();
-        LineEdit(E)->cut();
-    };
-    struct TCase
-    {
-        const char* Edit;
-        TRoute Route;
-        // What the edit holds then, and the window's field after OK.
-        const char* Text;
-        int32_t Field;
-    };
-    // The window's values when the dialog opens: 15 minutes, 10 minutes, 2.
-    const TCase Cases[] = {
-        {"hePresenceTime",
-         {"the menu's paste of 999 after 15", MenuPasteAtEnd("999")},
-         "15999",
-         1800},
-        {"hePresenceTime",
-         {"the menu's paste of 4294967295 over the text", MenuPasteOverAll("4294967295")},
-         "4294967295",
-         1800},
-        {"hePresenceTime",
-         {"the menu's paste of 4294967297 over the text", MenuPasteOverAll("4294967297")},
-         "4294967297",
-         1800},
-        {"hePresenceTime", {"a drop of abc after 15", DropAtEnd("abc")}, "15abc", 1800},
-        {"heMaxFanTime", {"the menu's paste of 0 over the text", MenuPasteOverAll("0")}, "0", 60},
-        {"heMaxFanTime", {"a drop of 5 after 10", DropAtEnd("5")}, "105", 1800},
-        {"heFanSpeedLimit", {"the menu's paste of 9 over the text", MenuPasteOverAll("9")}, "9", 3},
-        {"heFanSpeedLimit", {"the menu's cut of the whole text", MenuCutAll}, "", 1},
+    const std::pair<const char*, std::function<void(THexEdit*)>> Emptyings[] = {
+        {"the menu's cut of the whole text", [&](THexEdit* E) { LineEdit(E)->cut(); }},
+        {"the menu's delete of the whole text", [&](THexEdit* E) { LineEdit(E)->del(); }},
     };
     const std::pair<const char*, std::function<void(TfmOptions&)>> Closings[] = {
         {"Enter", [](TfmOptions& D) { PressKey(D.Widget(), Qt::Key_Return); }},
         {"a click on OK", ClickOK},
     };
-    for (const TCase& C : Cases)
+    for (const auto& [Emptying, Empty] : Emptyings)
         for (const auto& [Closing, Close] : Closings) {
-            SCOPED_TRACE(std::string(C.Edit) + ", " + C.Route.Name + ", then " + Closing);
+            SCOPED_TRACE(std::string(Emptying) + ", then " + Closing);
             // A fresh dialog for each: offscreen, a dialog shown a second
             // time is not made active, and the edit's focus needs that.
             Dialog = std::make_unique<TfmOptions>();
             W->fmOptions = Dialog.get();
             W->PresenceTime = 900;
-            W->MaxFanTime = 600;
             W->FanSpeedLimit = 2;
             const TModalResult Result = Setup([&](TfmOptions& D) {
-                auto* E = dynamic_cast<THexEdit*>(D.FindWinControl(C.Edit));
-                ASSERT_NE(E, nullptr);
+                THexEdit* E = D.heFanSpeedLimit;
                 E->SetFocus();
-                C.Route.Put(E);
-                EXPECT_EQ(E->Text(), C.Text);
+                E->SelectAll();
+                Empty(E);
+                EXPECT_EQ(E->Text(), "");
                 ASSERT_TRUE(E->Focused());
                 Close(D);
             });
             EXPECT_EQ(Result, mrOk);
-            const std::string Edit = C.Edit;
-            EXPECT_EQ(W->PresenceTime, Edit == "hePresenceTime" ? C.Field : 900);
-            EXPECT_EQ(W->MaxFanTime, Edit == "heMaxFanTime" ? C.Field : 600);
-            EXPECT_EQ(W->FanSpeedLimit, Edit == "heFanSpeedLimit" ? C.Field : 2);
+            EXPECT_EQ(W->FanSpeedLimit, 1);
+            EXPECT_EQ(W->PresenceTime, 900);
         }
 }
 
@@ -641,6 +592,122 @@ TEST_F(OptionsWithController, ALaterOkReplacesTheKeptOptionsAndAFailedWalkDropsT
 TEST_F(OptionsWithController, TheLastOkWinsWhateverTheOrderOfOksAdaptersAndHealthChecks)
 {
     ExpectTheLastOkToWin();
+}
+
+// Text put into the presence time's edit without a key, by way of Route,
+// is checked as Ctrl+V's is: a text that is no number of the range leaves
+// the edit as it was, rather than show what OK would read as another
+// number. Closed by Enter, with the focus still in the edit, or by a click
+// on OK, which takes it away first, the minutes the edit shows are the ones
+// the controller gets.
+class OptionsEntry : public OptionsWithController
+{
+protected:
+    struct TRoute
+    {
+        const char* Name;
+        std::function<void(THexEdit* Edit, const std::string& Text)> Put;
+        // What the edit shows once "2" is put into its "1".
+        const char* Fitting;
+    };
+
+    void ExpectEveryTextToBeCheckedAndWrittenAsShown(const std::vector<TRoute>& Routes)
+    {
+        W->timUpdateTimer(W->timUpdate.get());
+        ASSERT_EQ(W->State, csPolling);
+        const std::vector<std::string> Refused = {" 12 ", "1 ", "\uFF11\uFF12", "1\n2", "99"};
+        const std::pair<const char*, std::function<void(TfmOptions&)>> Closings[] = {
+            {"Enter", [](TfmOptions& D) { PressKey(D.Widget(), Qt::Key_Return); }},
+            {"a click on OK",
+             [](TfmOptions& D) { QTest::mouseClick(D.btnOK->Widget(), Qt::LeftButton); }},
+        };
+        for (const TRoute& R : Routes)
+            for (const std::string& Text : [&] {
+                     std::vector<std::string> All = Refused;
+                     All.push_back("2");
+                     return All;
+                 }())
+                for (const auto& [Closing, Close] : Closings) {
+                    const std::string Quoted = Text == "1\n2" ? "1\\n2" : Text;
+                    SCOPED_TRACE(std::string(R.Name) + " of \"" + Quoted + "\", then " + Closing);
+                    const std::string Shows = Text == "2" ? R.Fitting : "1";
+                    // 90 seconds show as 1 minute, which OK writes as 60.
+                    ASSERT_EQ(Sim.Command("set room_presence_timer.pt[1] 90"), "ok");
+                    StepAfter(1000);
+                    ASSERT_EQ(W->PresenceTime, 90);
+                    Setup([&](TfmOptions& D) {
+                        // Without a window manager the window system makes
+                        // a new window active in its own time.
+                        ASSERT_TRUE(Activate(D.Widget()));
+                        THexEdit* E = D.hePresenceTime;
+                        E->SetFocus();
+                        ASSERT_EQ(E->Text(), "1");
+                        R.Put(E, Text);
+                        EXPECT_EQ(E->Text(), Shows);
+                        ASSERT_TRUE(E->Focused());
+                        Close(D);
+                    });
+                    ASSERT_EQ(W->State, csOptions);
+                    StepAfter(1000);
+                    EXPECT_EQ(SimValue("room_presence_timer.pt"),
+                              std::to_string(std::stoi(Shows) * 60));
+                }
+    }
+};
+
+TEST_F(OptionsEntry, TextPutInWithoutAKeyIsCheckedAndWhatTheEditShowsIsWritten)
+{
+    ExpectEveryTextToBeCheckedAndWrittenAsShown({
+        {"the context menu's Paste over the text",
+         [](THexEdit* E, const std::string& Text) {
+             Clipboard().SetAsText(Text);
+             E->SelectAll();
+             EXPECT_TRUE(MenuPaste(E->Widget()));
+         },
+         "2"},
+        {"a drop at the end",
+         [](THexEdit* E, const std::string& Text) { DropText(E->Widget(), Text); }, "12"},
+        {"an input method's commit over the text",
+         [](THexEdit* E, const std::string& Text) {
+             E->SelectAll();
+             CommitText(E->Widget(), Text);
+         },
+         "2"},
+        {"Ctrl+V over the text, then Ctrl+Z",
+         [](THexEdit* E, const std::string& Text) {
+             Clipboard().SetAsText(Text);
+             E->SelectAll();
+             QTest::keyClick(E->Widget(), Qt::Key_V, Qt::ControlModifier);
+             QTest::keyClick(E->Widget(), Qt::Key_Z, Qt::ControlModifier);
+         },
+         "1"},
+    });
+}
+
+// The middle button pastes the X selection, which only the X11 platform
+// has: this one runs in a child on a display of the test's own.
+constexpr const char* X11ChildVariable = "QUILLORY_OPTIONS_X11_CHILD";
+
+TEST_F(OptionsEntry, DISABLED_TheMiddleButtonsPasteOnX11)
+{
+    if (std::getenv(X11ChildVariable) == nullptr)
+        GTEST_SKIP() << "runs only as the child of TheMiddleButtonsPasteIsCheckedAndWrittenAsShown";
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    ExpectEveryTextToBeCheckedAndWrittenAsShown({
+        {"the middle button's paste at the end",
+         [](THexEdit* E, const std::string& Text) { MiddlePaste(E->Widget(), Text); }, "12"},
+    });
+}
+
+TEST(OptionsOnX11, TheMiddleButtonsPasteIsCheckedAndWrittenAsShown)
+{
+    TXServer X;
+    if (!X.Start())
+        GTEST_SKIP() << "needs Xvfb for the X selection: " << X.Error();
+    std::string Output;
+    EXPECT_TRUE(RunChildTestOnDisplay(
+        X.Display(), "OptionsEntry.DISABLED_TheMiddleButtonsPasteOnX11", X11ChildVariable, Output))
+        << Output;
 }
 
 } // namespace
