@@ -79,8 +79,8 @@ void THexEdit::SetValidate(bool Value)
 
 int32_t THexEdit::Value() const
 {
-    // Text that reached the edit unchecked (the context menu, a drop, the
-    // middle button) is read as leaving the edit would show it, so that no
+    // Text that reached the edit unchecked (the program, the context menu's
+    // Cut or Delete) is read as leaving the edit would show it, so that no
     // reader ever sees a number outside the range.
     return ClampValue(TextValue());
 }
@@ -193,6 +193,11 @@ bool THexEdit::CanPaste() const
     return IsValidText(ReplacingSelection(Clipboard().AsText()));
 }
 
+bool THexEdit::AcceptsText(const std::string& Text) const
+{
+    return IsValidText(Text);
+}
+
 bool THexEdit::CanCut() const
 {
     return IsValidText(ReplacingSelection(""));
@@ -252,6 +257,10 @@ void THexEdit::KeyDown(uint16_t& Key, TShiftState Shift)
     } else if (Shift & ssCtrl) {
         if (Key == VK_DELETE && !CanDelete())
             Key = 0;
+        // Undone here, as its character is refused below with every other
+        // control character; what it gives back the edit showed before.
+        else if (Key == 'Z' && (Shift & ssAlt) == 0)
+            Undo();
     } else if (Key == VK_DELETE && !CanDelete()) {
         Key = 0;
     }

@@ -1,12 +1,14 @@
 #pragma once
 
 // The numeric edit: a single-line edit for a whole number in one of four
-// radixes, optionally kept within a range. What the user types and what the
-// clipboard keys would do is checked before it happens, so that under them
-// the text stays a number of the radix and, with Validate on, one within
-// MinValue and MaxValue. Text that arrives another way (the program, an
-// attached up-down, the edit's context menu, a drop, the middle button) is
-// not checked; leaving the edit rewrites the text from its value, and with
+// radixes, optionally kept within a range. What the user types, what the
+// clipboard keys would do and text put in without a key (the context
+// menu's Paste, the middle button, a drop, an input method) is checked
+// before it is shown, so that under them the text stays a number of the
+// radix and, with Validate on, one within MinValue and MaxValue. Ctrl+Z
+// undoes the last change. Text that arrives another way (the program, an
+// attached up-down, the context menu's Cut, Delete, Undo and Redo) is not
+// checked; leaving the edit rewrites the text from its value, and with
 // Validate on the value read is that one already.
 
 #include "platform/widgets/StdCtrls.h"
@@ -52,6 +54,8 @@ public:
     // Whether a typed character (already in upper case) or Backspace (8)
     // would leave a valid text; a derived edit may accept other keys.
     virtual bool IsValidKey(char Key);
+    // A pasted, dropped or committed text is checked as Ctrl+V's is.
+    bool AcceptsText(const std::string& Text) const override;
 
 protected:
     void KeyDown(uint16_t& Key, TShiftState Shift) override;

@@ -382,10 +382,10 @@ private:
         int32_t FanSpeedLimit;
         bool BioOffsetEnable;
     };
-    // Options confirmed while polling whose write a new adapter cut off by
-    // sending the walk back to its start: the new walk writes them once it
-    // polls, a later OK replaces them, and a walk that fails before polling
-    // drops them.
+    // Options confirmed during the health check, or while polling and cut
+    // off by a new adapter's walk: written once the window polls again (the
+    // new walk, or the one after a failed check), replaced by a later OK,
+    // dropped by a walk that fails before polling.
     std::optional<TRoomOptions> FKeptOptions;
     // At the new walk's first refresh: the kept options become the window's
     // and wait in state 9 to be written where they differ from the values

@@ -35,10 +35,9 @@ void TfmMainBlack::acSetupExecute(TObject*)
     if (Dialog.ShowModal() != mrOk)
         return;
 
-    // A new adapter sends the walk back to its start before the test for
-    // polling below, so that nothing is written on the old link; what the
-    // user confirmed while polling is then kept for the new walk.
-    const bool Polling = State == csPolling || State == csOptions;
+    // A new adapter sends the walk back to its start before the tests
+    // below, so that nothing is written on the old link.
+    const bool Connected = State == csOptions || State == csPolling || State == csHealthCheck;
     SetEthernetAdapterID(Dialog.EthernetAdapterID);
     // Shown only: the window gets its own values back.
     SetUserName(Dialog.UserName);
@@ -52,12 +51,16 @@ void TfmMainBlack::acSetupExecute(TObject*)
     SetAlwaysOnTop(Dialog.AlwaysOnTop);
     SetLCDColor(Dialog.LCDColor);
     SaveSettings();
-    // The next step writes the room parameters where the controller's
+    // The options of the last OK are the ones the controller ends up with.
+    // Those confirmed during the health check or cut off by a new walk wait
+    // for the first refresh of polling, and a later OK replaces them, also
+    // one that finds the new walk polling before that refresh. Otherwise,
+    // while polling, the next step writes them where the controller's
     // differ, and no refresh takes the controller's back before then.
-    if (State == csPolling)
-        State = csOptions;
-    else if ((Polling && State == csRestart) || FKeptOptions)
+    if (FKeptOptions || (Connected && State != csPolling && State != csOptions))
         FKeptOptions = TRoomOptions{PresenceTime, MaxFanTime, FanSpeedLimit, BioOffsetEnable};
+    else if (State == csPolling)
+        State = csOptions;
 }
 
 void TfmMainBlack::TakeKeptOptions()

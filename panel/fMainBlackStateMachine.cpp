@@ -156,10 +156,11 @@ void TfmMainBlack::RunStep(uint32_t Now)
         State = csHealthCheck;
     if (State == csHealthCheck) {
         LastCheckTick = Now;
-        if (Communicator->IsRunning() && Communicator->IsProgramUnchanged())
-            State = csPolling;
-        else
-            State = csRestart;
+        const bool Healthy = Communicator->IsRunning() && Communicator->IsProgramUnchanged();
+        // A new adapter chosen while the check waited for its replies has
+        // restarted the walk already.
+        if (State == csHealthCheck)
+            State = Healthy ? csPolling : csRestart;
     }
 }
 

@@ -21,10 +21,9 @@ std::string VersionCaption(const std::string& FileVersion)
 
 namespace {
 
-// Seconds of a number of minutes. The edits keep what is typed within their
-// range, but text put there another way is read as it stands until the edit
-// is left; such a number wraps as 32-bit arithmetic does rather than
-// overflow.
+// Seconds of a number of minutes. The edits' values lie within their range;
+// the product is taken as 32-bit arithmetic takes it, so that no value, in
+// or out of a range, can overflow.
 int32_t Minutes(int32_t Count)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(Count) * 60u);

@@ -3,17 +3,26 @@
 #include "platform/widgets/Forms.h"
 #include "platform/widgets/WinWidget.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOptionComplex>
+#include <QValidator>
+
+#include <optional>
 
 namespace {
 
@@ -89,13 +98,38 @@ TDesktopKey DesktopKeyOf(const QKeyEvent& E)
     return {};
 }
 
+// The edit's word on a text that the toolkit's edit is about to show. The
+// toolkit takes back a change of the user's that its validator calls
+// invalid, and drops it from the undo history, so a refused text leaves no
+// trace.
+class TEntryCheck : public QValidator
+{
+public:
+    explicit TEntryCheck(const TCustomEdit& AEdit) : Edit(AEdit) {}
+
+    State validate(QString& Input, int&) const override
+    {
+        if (Edit.AcceptsText(Input.toStdString()))
+            return Acceptable;
+        Refused = true;
+        return Invalid;
+    }
+
+    mutable bool Refused = false;
+
+private:
+    const TCustomEdit& Edit;
+};
+
 class TEditWidget : public TWinWidget<QLineEdit>
 {
 public:
-    explicit TEditWidget(TCustomEdit& AEdit) : TWinWidget<QLineEdit>(AEdit), Edit(AEdit)
+    explicit TEditWidget(TCustomEdit& AEdit)
+        : TWinWidget<QLineEdit>(AEdit), Edit(AEdit), Check(AEdit)
     {
         // Characters arrive as key presses, each one through the edit's
-        // checks; composed input would pass them by.
+        // checks, rather than composed; a commit that comes all the same is
+        // checked as a whole (inputMethodEvent).
         setAttribute(Qt::WA_InputMethodEnabled, false);
     }
 
@@ -160,7 +194,96 @@ protected:
         }
     }
 
+    // The ways text comes in without a key press that the control sees.
+    // Each runs under the control's check of the text it would leave.
+
+    void contextMenuEvent(QContextMenuEvent* E) override
+    {
+        QMenu* Menu = createStandardContextMenu();
+        for (QAction* Action : Menu->actions())
+            if (IsPaste(Action))
+                QObject::connect(Action, &QAction::triggered, this,
+                                 [this] { Checked([this] { paste(); }); });
+        Menu->setAttribute(Qt::WA_DeleteOnClose);
+        Menu->popup(E->globalPos());
+    }
+
+    void mouseReleaseEvent(QMouseEvent* E) override
+    {
+        if (E->button() == Qt::MiddleButton)
+            Checked([&] { QLineEdit::mouseReleaseEvent(E); });
+        else
+            QLineEdit::mouseReleaseEvent(E);
+    }
+
+    // The caret follows a drag over the edit; a refused drop puts it back
+    // where the drag found it.
+    void dragEnterEvent(QDragEnterEvent* E) override
+    {
+        BeforeDrag = Place();
+        QLineEdit::dragEnterEvent(E);
+    }
+
+    void dropEvent(QDropEvent* E) override
+    {
+        // A refused drop is no drop: the source keeps what was dragged.
+        if (Checked([&] { QLineEdit::dropEvent(E); }, BeforeDrag)) {
+            E->setDropAction(Qt::IgnoreAction);
+            E->ignore();
+        }
+    }
+
+    void inputMethodEvent(QInputMethodEvent* E) override
+    {
+        Checked([&] { QLineEdit::inputMethodEvent(E); });
+    }
+
 private:
+    // Whether Action is the toolkit's Paste of its own context menu, which
+    // then no longer pastes by itself.
+    bool IsPaste(QAction* Action)
+    {
+        return QObject::disconnect(Action, SIGNAL(triggered()), this, SLOT(paste())) ||
+               QObject::disconnect(Action, &QAction::triggered, this, &QLineEdit::paste);
+    }
+
+    // The caret and the selection.
+    struct TPlace
+    {
+        int Cursor = 0;
+        // -1: nothing selected.
+        int From = -1;
+        int Length = 0;
+    };
+
+    TPlace Place() const { return {cursorPosition(), selectionStart(), selectionLength()}; }
+
+    void SetPlace(const TPlace& P)
+    {
+        if (P.From < 0)
+            setCursorPosition(P.Cursor);
+        else if (P.Cursor == P.From)
+            setSelection(P.From + P.Length, -P.Length);
+        else
+            setSelection(P.From, P.Length);
+    }
+
+    // Runs Put with the control's check in place; true when the check
+    // refused the text, which then leaves the caret and the selection as
+    // they were before Put, or at Before.
+    template <class TPut> bool Checked(TPut Put, std::optional<TPlace> Before = std::nullopt)
+    {
+        if (!Before)
+            Before = Place();
+        Check.Refused = false;
+        setValidator(&Check);
+        Put();
+        setValidator(nullptr);
+        if (Check.Refused)
+            SetPlace(*Before);
+        return Check.Refused;
+    }
+
     // The keys that act on the text at their key down, as the desktop's
     // edit has them; Delete with Ctrl removes one character as without it.
     void Act(QKeyEvent* E)
@@ -189,6 +312,8 @@ private:
     }
 
     TCustomEdit& Edit;
+    TEntryCheck Check;
+    TPlace BeforeDrag;
 };
 
 QLineEdit& LineEdit(const TWinControl& C)
@@ -206,6 +331,16 @@ TCustomEdit::TCustomEdit(TForm* AForm, TWinControl* AParent)
     QLineEdit& E = LineEdit(*this);
     E.setGeometry(0, 0, 121, 21);
     QObject::connect(&E, &QLineEdit::textChanged, [this] { Change(); });
+}
+
+bool TCustomEdit::AcceptsText(const std::string&) const
+{
+    return true;
+}
+
+void TCustomEdit::Undo()
+{
+    LineEdit(*this).undo();
 }
 
 std::string TCustomEdit::Text() const

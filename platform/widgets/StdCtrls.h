@@ -19,12 +19,23 @@
 // Ctrl+V; Ctrl+Insert copies, Shift+Insert pastes, Shift+Delete cuts), on
 // Delete (the selection or the character after the caret) and on Backspace,
 // each only when its key down and its character, where it makes one, were
-// not refused. Its context menu, a drop and the program change the text
-// without any of these checks.
+// not refused. Text that comes in without a key the handlers see - the
+// context menu's Paste, the middle button's paste of the selection, a drop,
+// an input method's commit - is offered to AcceptsText as the whole text it
+// would leave; refused there, it leaves the edit as it was. The context
+// menu's other commands and the program change the text without any check.
 class TCustomEdit : public TWinControl
 {
 public:
     TCustomEdit(TForm* AForm, TWinControl* AParent);
+
+    // Whether the edit takes Text, the whole text that one of the ways of
+    // putting text in without a key would leave; every text, unless a
+    // derived edit says otherwise.
+    virtual bool AcceptsText(const std::string& Text) const;
+    // Undoes the user's last change of the text, as the context menu's Undo
+    // does.
+    void Undo();
 
     std::string Text() const;
     void SetText(const std::string& Value);

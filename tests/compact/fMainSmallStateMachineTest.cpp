@@ -1,9 +1,12 @@
 // The compact window in the shared state machine, against tavix-sim on
 // loopback, on the test clock: its
 // table bound to the controller's program for room 3, and its handlers and
-// options on their way to the controller.
+// options on their way to the controller, also across OKs in every order
+// with new adapters and health checks.
 
 #include "SmallFixture.h"
+
+#include "OptionsFixture.h"
 
 #include "FakeClock.h"
 #include "KeyEvents.h"
@@ -236,6 +239,13 @@ TEST_F(SmallStateMachine, OptionsChosenWithANewAdapterAreWrittenOnceTheNewWalkPo
     EXPECT_EQ(SimValue("bio_enable"), "0");
     EXPECT_EQ(W->MaxFanTime, 900);
     W->fmOptions = nullptr;
+}
+
+using SmallOptions = TOptionsWithController<TfmMainSmall, Room>;
+
+TEST_F(SmallOptions, TheLastOkWinsWhateverTheOrderOfOksAdaptersAndHealthChecks)
+{
+    ExpectTheLastOkToWin();
 }
 
 } // namespace

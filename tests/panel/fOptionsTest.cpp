@@ -1,20 +1,22 @@
 // The options dialog: its layout, what it shows of the window's values and
 // gives back on OK (the two times in whole minutes), the ways of closing it,
-// the adapters it offers, and, against tavix-sim, a presence time chosen in
-// it on its way to the controller.
+// the adapters it offers, and, against tavix-sim, the options chosen in it
+// on their way to the controller: text put into an edit by every way there
+// is, and OKs in every order with new adapters and health checks.
 
 #include "panel/fOptions.h"
 
-#include "FakeClock.h"
-#include "KeyEvents.h"
-#include "PanelFixture.h"
-#include "SimProcess.h"
+#include "ChildTest.h"
+#include "OptionsFixture.h"
+#include "TextEntry.h"
+#include "XServer.h"
 #include "platform/widgets/Clipbrd.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -356,95 +358,42 @@ TEST_F(OptionsDialog, EnterActsAsOk)
     EXPECT_EQ(W->State, csOptions);
 }
 
-// Text that reaches an edit unchecked (the context menu's paste, cut and
-// delete, a drop), followed by Enter, which leaves the focus in the edit, or
-// by a click on OK, which takes it away first: either way OK takes what the
-// edit would show once left, inside its range.
-TEST_F(OptionsDialog, TextThatReachedAnEditUncheckedComesBackWithinItsRange)
+// What the context menu's Cut and Delete leave is not checked: an empty
+// text, followed by Enter, which leaves the focus in the edit, or by a
+// click on OK, which takes it away first, comes back as the edit would show
+// it once left, the lower bound.
+TEST_F(OptionsDialog, AnEditEmptiedByTheContextMenuComesBackAsItsLowerBound)
 {
     const auto LineEdit = [](THexEdit* E) { return static_cast<QLineEdit*>(E->Widget()); };
-    struct TRoute
-    {
-        const char* Name;
-        std::function<void(THexEdit*)> Put;
-    };
-    const auto MenuPasteAtEnd = [&](const char* Text) {
-        return [=](THexEdit* E) {
-            Clipboard().SetAsText(Text);
-            E->SetSelStart(static_cast<int>(E->Text().size()));
-            LineEdit(E)->paste();
-        };
-    };
-    const auto MenuPasteOverAll = [&](const char* Text) {
-        return [=](THexEdit* E) {
-            Clipboard().SetAsText(Text);
-            E->SelectAll();
-            LineEdit(E)->paste();
-        };
-    };
-    const auto DropAtEnd = [](const char* Text) {
-        return [=](THexEdit* E) { DropText(E->Widget(), Text); };
-    };
-    const auto MenuCutAll = [&](THexEdit* E) {
-        E->SelectAll();
-        LineEdit(E)->cut();
-    };
-    struct TCase
-    {
-        const char* Edit;
-        TRoute Route;
-        // What the edit holds then, and the window's field after OK.
-        const char* Text;
-        int32_t Field;
-    };
-    // The window's values when the dialog opens: 15 minutes, 10 minutes, 2.
-    const TCase Cases[] = {
-        {"hePresenceTime",
-         {"the menu's paste of 999 after 15", MenuPasteAtEnd("999")},
-         "15999",
-         1800},
-        {"hePresenceTime",
-         {"the menu's paste of 4294967295 over the text", MenuPasteOverAll("4294967295")},
-         "4294967295",
-         1800},
-        {"hePresenceTime",
-         {"the menu's paste of 4294967297 over the text", MenuPasteOverAll("4294967297")},
-         "4294967297",
-         1800},
-        {"hePresenceTime", {"a drop of abc after 15", DropAtEnd("abc")}, "15abc", 1800},
-        {"heMaxFanTime", {"the menu's paste of 0 over the text", MenuPasteOverAll("0")}, "0", 60},
-        {"heMaxFanTime", {"a drop of 5 after 10", DropAtEnd("5")}, "105", 1800},
-        {"heFanSpeedLimit", {"the menu's paste of 9 over the text", MenuPasteOverAll("9")}, "9", 3},
-        {"heFanSpeedLimit", {"the menu's cut of the whole text", MenuCutAll}, "", 1},
+    const std::pair<const char*, std::function<void(THexEdit*)>> Emptyings[] = {
+        {"the menu's cut of the whole text", [&](THexEdit* E) { LineEdit(E)->cut(); }},
+        {"the menu's delete of the whole text", [&](THexEdit* E) { LineEdit(E)->del(); }},
     };
     const std::pair<const char*, std::function<void(TfmOptions&)>> Closings[] = {
         {"Enter", [](TfmOptions& D) { PressKey(D.Widget(), Qt::Key_Return); }},
         {"a click on OK", ClickOK},
     };
-    for (const TCase& C : Cases)
+    for (const auto& [Emptying, Empty] : Emptyings)
         for (const auto& [Closing, Close] : Closings) {
-            SCOPED_TRACE(std::string(C.Edit) + ", " + C.Route.Name + ", then " + Closing);
+            SCOPED_TRACE(std::string(Emptying) + ", then " + Closing);
             // A fresh dialog for each: offscreen, a dialog shown a second
             // time is not made active, and the edit's focus needs that.
             Dialog = std::make_unique<TfmOptions>();
             W->fmOptions = Dialog.get();
             W->PresenceTime = 900;
-            W->MaxFanTime = 600;
             W->FanSpeedLimit = 2;
             const TModalResult Result = Setup([&](TfmOptions& D) {
-                auto* E = dynamic_cast<THexEdit*>(D.FindWinControl(C.Edit));
-                ASSERT_NE(E, nullptr);
+                THexEdit* E = D.heFanSpeedLimit;
                 E->SetFocus();
-                C.Route.Put(E);
-                EXPECT_EQ(E->Text(), C.Text);
+                E->SelectAll();
+                Empty(E);
+                EXPECT_EQ(E->Text(), "");
                 ASSERT_TRUE(E->Focused());
                 Close(D);
             });
             EXPECT_EQ(Result, mrOk);
-            const std::string Edit = C.Edit;
-            EXPECT_EQ(W->PresenceTime, Edit == "hePresenceTime" ? C.Field : 900);
-            EXPECT_EQ(W->MaxFanTime, Edit == "heMaxFanTime" ? C.Field : 600);
-            EXPECT_EQ(W->FanSpeedLimit, Edit == "heFanSpeedLimit" ? C.Field : 2);
+            EXPECT_EQ(W->FanSpeedLimit, 1);
+            EXPECT_EQ(W->PresenceTime, 900);
         }
 }
 
@@ -537,80 +486,8 @@ TEST_F(OptionsDialog, TheSetupButtonOpensTheDialogAndAnOpenDialogIsNotOpenedTwic
 }
 
 // The dialog against the controller: the walk reaches polling, the user
-// chooses a presence time and a display colour, and the next step writes.
-class OptionsWithController : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Sim.Start()) << Sim.Error();
-        ASSERT_EQ(Sim.Command("password secret"), "ok password set");
-        Registry.Write(SimulatorValues(Sim));
-        W = TfmMainBlack::New();
-        W->Show();
-        W->timStartupTimer(W->timStartup.get());
-        W->timUpdate->SetEnabled(false);
-        W->timPresence->SetEnabled(false);
-        Dialog = std::make_unique<TfmOptions>();
-        W->fmOptions = Dialog.get();
-    }
-
-    void TearDown() override
-    {
-        W.reset();
-        Dialog.reset();
-        Sim.Stop();
-    }
-
-    void StepAfter(uint32_t Ms)
-    {
-        Clock.Now = W->LastStepTick + Ms;
-        W->timUpdateTimer(W->timUpdate.get());
-    }
-
-    std::string SimValue(const std::string& Name)
-    {
-        const std::string Reply = Sim.Command("get " + Name + "[1]");
-        return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
-    }
-
-    // Runs the dialog: the presence time Minutes typed, the fan speed limit
-    // 1, the bio offset switched, and with NewAdapter none of the adapters
-    // chosen, in place of "lo"; then OK.
-    void ChooseOptions(const char* Minutes, bool NewAdapter)
-    {
-        SetNextModalAnswer([=](TForm& F) {
-            auto& D = static_cast<TfmOptions&>(F);
-            D.hePresenceTime->SetFocus();
-            D.hePresenceTime->SelectAll();
-            TypeText(D.Widget(), Minutes);
-            D.heFanSpeedLimit->SetValue(1);
-            D.cbBioOffsetEnable->SetChecked(!D.cbBioOffsetEnable->Checked());
-            if (NewAdapter)
-                D.cbEthAdapter->SetItemIndex(-1);
-            QTest::mouseClick(D.btnOK->Widget(), Qt::LeftButton);
-        });
-        W->acSetupExecute(nullptr);
-    }
-
-    // The room's four options as the controller holds them.
-    std::vector<std::string> ControllerOptions()
-    {
-        return {SimValue("room_presence_timer.pt"), SimValue("fc_max_timer.pt"),
-                SimValue("fc_limit"), SimValue("bio_enable")};
-    }
-    std::vector<std::string> WindowOptions() const
-    {
-        return {std::to_string(W->PresenceTime), std::to_string(W->MaxFanTime),
-                std::to_string(W->FanSpeedLimit), W->BioOffsetEnable ? "1" : "0"};
-    }
-
-    TTestRegistry Registry;
-    TFakeClock Clock{100000};
-    TSimProcess Sim;
-    TMainWindowPtr<TfmMainBlack> W;
-    std::unique_ptr<TfmOptions> Dialog;
-};
+// chooses the options, and the next step writes.
+using OptionsWithController = TOptionsWithController<TfmMainBlack, 1>;
 
 TEST_F(OptionsWithController, APresenceTimeChosenInTheDialogReachesTheController)
 {
@@ -656,12 +533,10 @@ TEST_F(OptionsWithController, OptionsChosenWithANewAdapterAreWrittenOnceTheNewWa
     const std::vector<std::string> Before = ControllerOptions();
     ASSERT_EQ(WindowOptions(), Before);
 
-    ChooseOptions("7", true);
+    const TOptionsChoice Choice{"7", 20, 1, Before[3] == "0", true};
+    ChooseOptions(Choice);
     EXPECT_EQ(W->State, csRestart);
-    std::vector<std::string> Chosen = Before;
-    Chosen[0] = "420";
-    Chosen[2] = "1";
-    Chosen[3] = Before[3] == "0" ? "1" : "0";
+    const std::vector<std::string> Chosen = Choice.Written();
     EXPECT_EQ(WindowOptions(), Chosen);
     EXPECT_EQ(ControllerOptions(), Before);
 
@@ -689,9 +564,9 @@ TEST_F(OptionsWithController, ALaterOkReplacesTheKeptOptionsAndAFailedWalkDropsT
     StepAfter(1000);
 
     // A second OK before the new walk has reached polling: its values go.
-    ChooseOptions("7", true);
+    ChooseOptions({"7", 20, 1, true, true});
     ASSERT_EQ(W->State, csRestart);
-    ChooseOptions("9", false);
+    ChooseOptions({"9", 20, 1, true});
     EXPECT_EQ(W->State, csRestart);
     StepAfter(1000);
     StepAfter(1000);
@@ -700,7 +575,7 @@ TEST_F(OptionsWithController, ALaterOkReplacesTheKeptOptionsAndAFailedWalkDropsT
 
     // A walk that fails before polling drops them: the next walk writes
     // nothing, and the controller's values come back into the window.
-    ChooseOptions("12", true);
+    ChooseOptions({"12", 20, 1, true, true});
     ASSERT_EQ(W->State, csRestart);
     ASSERT_EQ(Sim.Command("no-reply on"), "ok");
     StepAfter(1000);
@@ -711,6 +586,127 @@ TEST_F(OptionsWithController, ALaterOkReplacesTheKeptOptionsAndAFailedWalkDropsT
     StepAfter(1000);
     EXPECT_EQ(SimValue("room_presence_timer.pt"), "540");
     EXPECT_EQ(W->PresenceTime, 540);
+}
+
+TEST_F(OptionsWithController, TheLastOkWinsWhateverTheOrderOfOksAdaptersAndHealthChecks)
+{
+    ExpectTheLastOkToWin();
+}
+
+// Text put into the presence time's edit without a key, by way of Route,
+// is checked as Ctrl+V's is: a text that is no number of the range leaves
+// the edit as it was, rather than show what OK would read as another
+// number. Closed by Enter, with the focus still in the edit, or by a click
+// on OK, which takes it away first, the minutes the edit shows are the ones
+// the controller gets.
+class OptionsEntry : public OptionsWithController
+{
+protected:
+    struct TRoute
+    {
+        const char* Name;
+        std::function<void(THexEdit* Edit, const std::string& Text)> Put;
+        // What the edit shows once "2" is put into its "1".
+        const char* Fitting;
+    };
+
+    void ExpectEveryTextToBeCheckedAndWrittenAsShown(const std::vector<TRoute>& Routes)
+    {
+        W->timUpdateTimer(W->timUpdate.get());
+        ASSERT_EQ(W->State, csPolling);
+        const std::vector<std::string> Refused = {" 12 ", "1 ", "\uFF11\uFF12", "1\n2", "99"};
+        const std::pair<const char*, std::function<void(TfmOptions&)>> Closings[] = {
+            {"Enter", [](TfmOptions& D) { PressKey(D.Widget(), Qt::Key_Return); }},
+            {"a click on OK",
+             [](TfmOptions& D) { QTest::mouseClick(D.btnOK->Widget(), Qt::LeftButton); }},
+        };
+        for (const TRoute& R : Routes)
+            for (const std::string& Text : [&] {
+                     std::vector<std::string> All = Refused;
+                     All.push_back("2");
+                     return All;
+                 }())
+                for (const auto& [Closing, Close] : Closings) {
+                    const std::string Quoted = Text == "1\n2" ? "1\\n2" : Text;
+                    SCOPED_TRACE(std::string(R.Name) + " of \"" + Quoted + "\", then " + Closing);
+                    const std::string Shows = Text == "2" ? R.Fitting : "1";
+                    // 90 seconds show as 1 minute, which OK writes as 60.
+                    ASSERT_EQ(Sim.Command("set room_presence_timer.pt[1] 90"), "ok");
+                    StepAfter(1000);
+                    ASSERT_EQ(W->PresenceTime, 90);
+                    Setup([&](TfmOptions& D) {
+                        // Without a window manager the window system makes
+                        // a new window active in its own time.
+                        ASSERT_TRUE(Activate(D.Widget()));
+                        THexEdit* E = D.hePresenceTime;
+                        E->SetFocus();
+                        ASSERT_EQ(E->Text(), "1");
+                        R.Put(E, Text);
+                        EXPECT_EQ(E->Text(), Shows);
+                        ASSERT_TRUE(E->Focused());
+                        Close(D);
+                    });
+                    ASSERT_EQ(W->State, csOptions);
+                    StepAfter(1000);
+                    EXPECT_EQ(SimValue("room_presence_timer.pt"),
+                              std::to_string(std::stoi(Shows) * 60));
+                }
+    }
+};
+
+TEST_F(OptionsEntry, TextPutInWithoutAKeyIsCheckedAndWhatTheEditShowsIsWritten)
+{
+    ExpectEveryTextToBeCheckedAndWrittenAsShown({
+        {"the context menu's Paste over the text",
+         [](THexEdit* E, const std::string& Text) {
+             Clipboard().SetAsText(Text);
+             E->SelectAll();
+             EXPECT_TRUE(MenuPaste(E->Widget()));
+         },
+         "2"},
+        {"a drop at the end",
+         [](THexEdit* E, const std::string& Text) { DropText(E->Widget(), Text); }, "12"},
+        {"an input method's commit over the text",
+         [](THexEdit* E, const std::string& Text) {
+             E->SelectAll();
+             CommitText(E->Widget(), Text);
+         },
+         "2"},
+        {"Ctrl+V over the text, then Ctrl+Z",
+         [](THexEdit* E, const std::string& Text) {
+             Clipboard().SetAsText(Text);
+             E->SelectAll();
+             QTest::keyClick(E->Widget(), Qt::Key_V, Qt::ControlModifier);
+             QTest::keyClick(E->Widget(), Qt::Key_Z, Qt::ControlModifier);
+         },
+         "1"},
+    });
+}
+
+// The middle button pastes the X selection, which only the X11 platform
+// has: this one runs in a child on a display of the test's own.
+constexpr const char* X11ChildVariable = "QUILLORY_OPTIONS_X11_CHILD";
+
+TEST_F(OptionsEntry, DISABLED_TheMiddleButtonsPasteOnX11)
+{
+    if (std::getenv(X11ChildVariable) == nullptr)
+        GTEST_SKIP() << "runs only as the child of TheMiddleButtonsPasteIsCheckedAndWrittenAsShown";
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    ExpectEveryTextToBeCheckedAndWrittenAsShown({
+        {"the middle button's paste at the end",
+         [](THexEdit* E, const std::string& Text) { MiddlePaste(E->Widget(), Text); }, "12"},
+    });
+}
+
+TEST(OptionsOnX11, TheMiddleButtonsPasteIsCheckedAndWrittenAsShown)
+{
+    TXServer X;
+    if (!X.Start())
+        GTEST_SKIP() << "needs Xvfb for the X selection: " << X.Error();
+    std::string Output;
+    EXPECT_TRUE(RunChildTestOnDisplay(
+        X.Display(), "OptionsEntry.DISABLED_TheMiddleButtonsPasteOnX11", X11ChildVariable, Output))
+        << Output;
 }
 
 } // namespace

@@ -64,8 +64,9 @@ private:
 };
 
 // Text dragged from another program over the widget's right end and dropped
-// there, as the window system delivers a drag.
-inline void DropText(QWidget* Target, const std::string& Text)
+// there, as the window system delivers a drag; whether the widget took the
+// drop.
+inline bool DropText(QWidget* Target, const std::string& Text)
 {
     QMimeData Data;
     Data.setText(QString::fromStdString(Text));
@@ -76,4 +77,5 @@ inline void DropText(QWidget* Target, const std::string& Text)
     QApplication::sendEvent(Target, &Move);
     QDropEvent Dropped(QPointF(At), Qt::CopyAction, &Data, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(Target, &Dropped);
+    return Dropped.isAccepted() && Dropped.dropAction() != Qt::IgnoreAction;
 }

@@ -1,6 +1,7 @@
 // The windowed controls of a dialog: the dialog keys and the modal result,
 // the tab order, accelerators, the way keys reach a control's handlers, the
-// up-down attached to an edit and the combo box's choice.
+// check of text put into an edit without a key, the up-down attached to an
+// edit and the combo box's choice.
 
 #include "platform/widgets/StdCtrls.h"
 #include "platform/widgets/ComCtrls.h"
@@ -8,6 +9,7 @@
 #include "platform/widgets/Forms.h"
 
 #include "KeyEvents.h"
+#include "TextEntry.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -310,6 +312,78 @@ TEST(StdCtrls, TheClipboardKeysOfTheEdit)
     PressKey(F.Widget(), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(F.Edit->Text(), "ac");
     EXPECT_EQ(QApplication::clipboard()->text(), "12");
+}
+
+// An edit that takes every text but one, and writes down what it was
+// offered.
+class TPickyEdit : public TEdit
+{
+public:
+    using TEdit::TEdit;
+
+    bool AcceptsText(const std::string& Text) const override
+    {
+        Offered.push_back(Text);
+        return Text != Refused;
+    }
+
+    mutable std::vector<std::string> Offered;
+    std::string Refused;
+};
+
+TEST(StdCtrls, TextPutIntoAnEditWithoutAKeyIsOfferedWholeAndARefusalLeavesNoTrace)
+{
+    struct TCase
+    {
+        const char* Name;
+        // Puts "12" in; false when the edit did not take it.
+        std::function<bool(QWidget*)> Put;
+        // What it would leave of "ab[c]d", with "c" selected.
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        {"the context menu's Paste",
+         [](QWidget* W) {
+             QApplication::clipboard()->setText("12");
+             return MenuPaste(W) && static_cast<QLineEdit*>(W)->text() != "abcd";
+         },
+         "ab12d"},
+        {"a drop at the end", [](QWidget* W) { return DropText(W, "12"); }, "abcd12"},
+        {"an input method's commit",
+         [](QWidget* W) {
+             CommitText(W, "12");
+             return static_cast<QLineEdit*>(W)->text() != "abcd";
+         },
+         "ab12d"},
+    };
+    for (const TCase& C : Cases)
+        for (const bool Refuse : {false, true}) {
+            SCOPED_TRACE(std::string(C.Name) + (Refuse ? ", refused" : ", taken"));
+            TForm F;
+            F.SetBounds(0, 0, 200, 80);
+            auto* Edit = F.CreateWinControl<TPickyEdit>(nullptr);
+            Edit->SetBounds(10, 10, 150, 21);
+            F.Show();
+            ASSERT_TRUE(Activate(F.Widget()));
+            Edit->SetText("abcd");
+            Edit->SetSelStart(2);
+            Edit->SetSelLength(1);
+            if (Refuse)
+                Edit->Refused = C.Text;
+            const bool Took = C.Put(Edit->Widget());
+            EXPECT_EQ(Edit->Offered, std::vector<std::string>{C.Text});
+            EXPECT_EQ(Edit->Text(), Refuse ? "abcd" : C.Text);
+            EXPECT_EQ(Took, !Refuse);
+            if (Refuse) {
+                EXPECT_EQ(Edit->SelStart(), 2);
+                EXPECT_EQ(Edit->SelText(), "c");
+                // Nothing to redo: the refused text is gone for good.
+                EXPECT_FALSE(static_cast<QLineEdit*>(Edit->Widget())->isRedoAvailable());
+            } else {
+                Edit->Undo();
+                EXPECT_EQ(Edit->Text(), "abcd");
+            }
+        }
 }
 
 TEST(StdCtrls, FocusLeavesOneEditBeforeItEntersTheNext)
