@@ -391,7 +391,7 @@ TEST_F(InstanceGuard, ARecordThatCannotBeOpenedEndsTheStartWithItsReasonAndAFail
     ASSERT_TRUE(P.waitForFinished(20000)) << "the start kept running";
     const std::string Err = P.readAllStandardError().toStdString();
     EXPECT_NE(P.exitCode(), 0) << Err;
-    EXPECT_NE(Err.find(Record), std::string::npos) << Err;
+    EXPECT_NE(Err.find(Record + " is not a plain file"), std::string::npos) << Err;
     EXPECT_TRUE(Windows(BlackClass).isEmpty());
 }
 
