@@ -15,6 +15,11 @@ const char* WindowManagerName(TWindowManager Manager)
     return Manager == TWindowManager::IceWM ? "icewm" : "openbox";
 }
 
+void PrintTo(TWindowManager Manager, std::ostream* Out)
+{
+    *Out << WindowManagerName(Manager);
+}
+
 TXServer::~TXServer()
 {
     Stop();

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <iosfwd>
 #include <string>
 
 // The window managers the desktop tests run under: one that leaves a window
@@ -17,6 +18,8 @@ enum class TWindowManager
 };
 // "openbox", "icewm": the program, and the name of a test case.
 const char* WindowManagerName(TWindowManager Manager);
+// How a test names its manager in its output.
+void PrintTo(TWindowManager Manager, std::ostream* Out);
 
 // An X server of the test's own (Xvfb, one screen of 1280 x 800) on a
 // display number it picks itself, stopped by its own process handle. Every
