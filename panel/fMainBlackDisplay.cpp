@@ -217,7 +217,9 @@ void TfmMainBlack::EndDisplay(bool PowerOn, TBitmap& Display)
 
 void TfmMainBlack::RefreshTrayTemperature(int Position)
 {
-    // White figures on blue, the blue made transparent.
+    // White figures on blue, the blue made transparent. The figures are not
+    // smoothed: the icon's mask keeps every pixel that is not the key, and a
+    // blend of white and blue would stay as a blue edge on any tray.
     const int IconW = GetSystemMetrics(SM_CXSMICON);
     const int IconH = GetSystemMetrics(SM_CYSMICON);
     TBitmap Tray(IconW, IconH);
@@ -227,6 +229,7 @@ void TfmMainBlack::RefreshTrayTemperature(int Position)
     T.Font.SetSize(8);
     T.Font.SetColor(clWhite);
     T.Font.SetStyle(0);
+    T.Font.SetQuality(fqNonAntialiased);
     T.Brush.Color = clBlue;
     T.FillRect(Rect(0, 0, IconW, IconH));
 

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 void TfmMainBlack::ReportOnce(const std::string& Text)
 {
@@ -98,15 +99,25 @@ void TfmMainBlack::LoadSettings()
                 [&] { SetEthernetAdapterID(Reg.ReadString("EthernetAdapterID")); });
     ReadSetting(Reg, "AlwaysOnTop", [&] { SetAlwaysOnTop(Reg.ReadBool("AlwaysOnTop")); });
     ReadSetting(Reg, "LCDColor", [&] { SetLCDColor(Reg.ReadInteger("LCDColor")); });
-    // A stored position is kept to the pixel while the window's top row,
-    // where its setup and hide buttons are, stays on some screen; one saved
-    // on a screen that is gone or larger would bring the window up out of
-    // reach, and the window keeps its first placement instead.
+    // A stored position is kept to the pixel while enough of the skin to
+    // see and drag it lies on a screen, the panels' strips included; the
+    // margin around the skin is transparent and counts for nothing. One
+    // saved on a screen that is gone or larger would bring the window up
+    // out of reach, and the window keeps its first placement instead.
     int NewLeft = Left(), NewTop = Top();
     const bool HasLeft = ReadSetting(Reg, "Left", [&] { NewLeft = Reg.ReadInteger("Left"); });
     const bool HasTop = ReadSetting(Reg, "Top", [&] { NewTop = Reg.ReadInteger("Top"); });
-    if ((HasLeft || HasTop) && RectOnScreen(Bounds(NewLeft, NewTop, Width(), 1)))
-        SetBounds(NewLeft, NewTop, Width(), Height());
+    if (!HasLeft && !HasTop)
+        return;
+    std::vector<TRect> Shape = WindowRegion();
+    if (Shape.empty())
+        Shape.push_back(Rect(0, 0, Width(), Height()));
+    for (TRect& R : Shape)
+        R = Bounds(NewLeft + R.Left, NewTop + R.Top, R.Width(), R.Height());
+    // The user's place: the window manager keeps it rather than placing the
+    // window itself, also at 0, 0.
+    if (ShapeReachable(Shape, ScreenRects()))
+        SetUserPosition(NewLeft, NewTop);
 }
 
 void TfmMainBlack::SaveSettings()

@@ -44,9 +44,16 @@ int OpenOwnFile(const std::string& Name, int Flags, const char* What)
     struct stat St
     {
     };
-    if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || St.st_uid != ::getuid()) {
+    const char* Wrong = nullptr;
+    if (::fstat(Fd, &St) != 0)
+        Wrong = " cannot be read";
+    else if (!S_ISREG(St.st_mode))
+        Wrong = " is not a plain file";
+    else if (St.st_uid != ::getuid())
+        Wrong = " is not the user's own file";
+    if (Wrong != nullptr) {
         ::close(Fd);
-        throw EOSError(std::string(What) + " " + Name + " is not the user's own file", EPERM);
+        throw EOSError(std::string(What) + " " + Name + Wrong, EPERM);
     }
     return Fd;
 }
@@ -99,11 +106,27 @@ std::string MakeUsersFolder(const std::string& Path)
     return Path;
 }
 
+// The levels above Path that do not exist yet, made owner-only from the top
+// down, as the user's own state folder is when it is first needed. Levels
+// that exist are left as they are: the checks are on the folders that hold
+// the record.
+void MakeMissingLevelsAbove(const std::string& Path)
+{
+    for (size_t Slash = Path.find('/', 1); Slash != std::string::npos;
+         Slash = Path.find('/', Slash + 1)) {
+        const std::string Level = Path.substr(0, Slash);
+        if (::mkdir(Level.c_str(), 0700) != 0 && errno != EEXIST)
+            throw EOSError("the folder " + Level + " cannot be made", errno);
+    }
+}
+
 // The user's state folder, $XDG_STATE_HOME or ~/.local/state.
 std::string StateFolder()
 {
-    if (const char* State = std::getenv("XDG_STATE_HOME"); State != nullptr && State[0] == '/')
+    if (const char* State = std::getenv("XDG_STATE_HOME"); State != nullptr && State[0] == '/') {
+        MakeMissingLevelsAbove(State);
         return MakeUsersFolder(State);
+    }
     const char* Home = std::getenv("HOME");
     std::string HomeDir = Home != nullptr && Home[0] == '/' ? Home : "";
     if (HomeDir.empty())

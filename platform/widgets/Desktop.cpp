@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QUrl>
 #include <QWidget>
@@ -28,13 +29,35 @@ bool GetCursorPos(TPoint& Point)
     return true;
 }
 
-bool RectOnScreen(const TRect& R)
+std::vector<TRect> ScreenRects()
 {
-    const QRect Asked(R.Left, R.Top, R.Width(), R.Height());
-    for (const QScreen* S : QGuiApplication::screens())
-        if (S->availableGeometry().intersects(Asked))
-            return true;
-    return false;
+    std::vector<TRect> Result;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return Result;
+    for (const QScreen* S : QGuiApplication::screens()) {
+        const QRect R = S->geometry();
+        Result.push_back(Bounds(R.x(), R.y(), R.width(), R.height()));
+    }
+    return Result;
+}
+
+bool ShapeReachable(const std::vector<TRect>& Shape, const std::vector<TRect>& Screens)
+{
+    QRegion Shown;
+    for (const TRect& R : Shape)
+        Shown += QRect(R.Left, R.Top, R.Width(), R.Height());
+    QRegion OnScreens;
+    for (const TRect& R : Screens)
+        OnScreens += QRect(R.Left, R.Top, R.Width(), R.Height());
+    const QRegion Reachable = Shown & OnScreens;
+    const QRect Box = Reachable.boundingRect();
+    if (Box.width() < ReachableSize || Box.height() < ReachableSize)
+        return false;
+    // The region's rectangles do not overlap.
+    long long Pixels = 0;
+    for (const QRect& R : Reachable)
+        Pixels += static_cast<long long>(R.width()) * R.height();
+    return Pixels >= static_cast<long long>(ReachableSize) * ReachableSize;
 }
 
 int GetSystemMetrics(int Index)

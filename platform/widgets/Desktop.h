@@ -3,6 +3,7 @@
 #include "platform/widgets/Graphics.h"
 
 #include <string>
+#include <vector>
 
 // What the desktop offers a program beyond its own windows.
 
@@ -21,9 +22,14 @@ inline constexpr int SM_CYSMICON = 50;
 // 0 for a metric not known here.
 int GetSystemMetrics(int Index);
 
-// Whether R meets the area that some screen leaves to windows (its
-// available area, without the desktop's panels).
-bool RectOnScreen(const TRect& R);
+// The whole area of every screen, the desktop's panels included.
+std::vector<TRect> ScreenRects();
+// Whether enough of a window's shape (the rectangles it shows, in screen
+// coordinates) lies on the screens for a person to see it and take hold of
+// it with the mouse: a part at least ReachableSize pixels wide and high,
+// and as many pixels as a square of that size.
+inline constexpr int ReachableSize = 32;
+bool ShapeReachable(const std::vector<TRect>& Shape, const std::vector<TRect>& Screens);
 
 class TForm;
 

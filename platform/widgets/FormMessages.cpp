@@ -13,8 +13,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,18 +40,26 @@ xcb_connection_t* Connection()
     return X != nullptr ? X->connection() : nullptr;
 }
 
+xcb_atom_t InternAtom(xcb_connection_t* Conn, const char* Name)
+{
+    xcb_atom_t Atom = XCB_ATOM_NONE;
+    const xcb_intern_atom_cookie_t C =
+        xcb_intern_atom(Conn, 0, static_cast<uint16_t>(std::strlen(Name)), Name);
+    if (xcb_intern_atom_reply_t* R = xcb_intern_atom_reply(Conn, C, nullptr)) {
+        Atom = R->atom;
+        std::free(R);
+    }
+    return Atom;
+}
+
 xcb_atom_t MessageAtom(xcb_connection_t* Conn)
 {
     static xcb_connection_t* For = nullptr;
     static xcb_atom_t Atom = XCB_ATOM_NONE;
     if (For != Conn) {
-        const xcb_intern_atom_cookie_t C = xcb_intern_atom(
-            Conn, 0, static_cast<uint16_t>(std::strlen(WindowMessageAtom)), WindowMessageAtom);
-        if (xcb_intern_atom_reply_t* R = xcb_intern_atom_reply(Conn, C, nullptr)) {
-            Atom = R->atom;
-            std::free(R);
+        Atom = InternAtom(Conn, WindowMessageAtom);
+        if (Atom != XCB_ATOM_NONE)
             For = Conn;
-        }
     }
     return Atom;
 }
@@ -164,4 +174,35 @@ void FormDestroyed(TForm& Form)
     auto& Map = Forms();
     for (auto It = Map.begin(); It != Map.end();)
         It = It->second == &Form ? Map.erase(It) : std::next(It);
+}
+
+void RequestStayOnTop(TForm& Form, bool OnTop)
+{
+    xcb_connection_t* Conn = Connection();
+    const auto Window = static_cast<xcb_window_t>(NativeWindow(Form));
+    if (Conn == nullptr || Window == 0 || !Form.Visible())
+        return;
+    const xcb_screen_t* Screen = xcb_setup_roots_iterator(xcb_get_setup(Conn)).data;
+    if (Screen == nullptr)
+        return;
+    const auto Send = [&](const char* Type, std::initializer_list<uint32_t> Data) {
+        xcb_client_message_event_t E{};
+        E.response_type = XCB_CLIENT_MESSAGE;
+        E.format = 32;
+        E.window = Window;
+        E.type = InternAtom(Conn, Type);
+        std::copy(Data.begin(), Data.end(), E.data.data32);
+        xcb_send_event(Conn, 0, Screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&E));
+    };
+    // The window-manager standard's request: remove (0) or add (1) a state,
+    // from an ordinary program (source 1).
+    Send("_NET_WM_STATE", {OnTop ? 1u : 0u, InternAtom(Conn, "_NET_WM_STATE_ABOVE"), 0u, 1u});
+    // A manager that also keeps the older layer hint (icewm) takes the state
+    // a window was mapped with as its layer, which removing the state leaves
+    // as it was: the layer is asked for too, on top (6) or normal (4). A
+    // manager without that hint ignores the message.
+    Send("_WIN_LAYER", {OnTop ? 6u : 4u, XCB_CURRENT_TIME});
+    xcb_flush(Conn);
 }

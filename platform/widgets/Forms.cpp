@@ -675,6 +675,18 @@ void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     }
 }
 
+void TForm::SetUserPosition(int ALeft, int ATop)
+{
+    QWidget& W = *FImpl->Widget;
+    W.move(ALeft, ATop);
+    // The toolkit tells the window manager that a position is the user's
+    // only once its window has been placed explicitly; a move to where the
+    // widget already is does not count as that.
+    W.winId();
+    if (QWindow* Native = W.windowHandle())
+        Native->setPosition(ALeft, ATop);
+}
+
 void TForm::RealignControls()
 {
     for (const auto& C : FControls)
@@ -786,6 +798,10 @@ void TForm::SetStayOnTop(bool Value)
 {
     FStayOnTop = Value;
     FImpl->ApplyFlags();
+    // The window manager reads the flag only as the window is mapped; a
+    // mapped window's manager is asked, on every call, so that the window
+    // is as told also where the manager had it otherwise.
+    RequestStayOnTop(*this, Value);
 }
 
 bool TForm::SetWindowRegion(const std::vector<uint8_t>& Block)

@@ -188,6 +188,12 @@ public:
     void SetWidth(int Value);
     void SetHeight(int Value);
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    // Moves the window to a place the user chose, such as one kept from an
+    // earlier run: the window manager is told that the position is the
+    // user's (on X11 USPosition in WM_NORMAL_HINTS), so that it keeps it,
+    // even where it is the window's present one. Without this, where the
+    // window first shows is the window manager's choice.
+    void SetUserPosition(int ALeft, int ATop);
 
     bool Visible() const;
     // Showing raises OnShow first, then places the form by its Position and
@@ -217,6 +223,8 @@ public:
     void SetBorderStyle(TFormBorderStyle Value);
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
+    // Keeps the window above other windows; the window manager is told at
+    // once, also while the window is shown.
     bool StayOnTop() const { return FStayOnTop; }
     void SetStayOnTop(bool Value);
 

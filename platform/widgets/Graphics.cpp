@@ -147,6 +147,8 @@ TCellFont MakeCellFont(const TFont& F, const QImage& Device)
     Q.setItalic((F.Style() & fsItalic) != 0);
     Q.setUnderline((F.Style() & fsUnderline) != 0);
     Q.setStrikeOut((F.Style() & fsStrikeOut) != 0);
+    if (F.Quality() == fqNonAntialiased)
+        Q.setStyleStrategy(QFont::NoAntialias);
 
     QFont Reference = Q;
     Reference.setPixelSize(1000);
@@ -208,6 +210,7 @@ struct TFontKey
     TFontStyles Style = 0;
     int PixelsPerInch = 0;
     int DotsPerMeter = 0;
+    TFontQuality Quality = fqDefault;
     auto operator<=>(const TFontKey&) const = default;
 };
 
@@ -218,7 +221,8 @@ TLaidOutFont& LaidOutFont(const TFont& F, const QImage& Target)
     static const QImage Probe(1, 1, QImage::Format_RGB32);
     const QImage& Device = Target.isNull() ? Probe : Target;
     static std::map<TFontKey, std::unique_ptr<TLaidOutFont>> Fonts;
-    const TFontKey Key{F.Name(), F.Height(), F.Style(), F.PixelsPerInch(), Device.dotsPerMeterY()};
+    const TFontKey Key{F.Name(),   F.Height(), F.Style(), F.PixelsPerInch(), Device.dotsPerMeterY(),
+                       F.Quality()};
     auto It = Fonts.find(Key);
     if (It == Fonts.end()) {
         // A program writes a handful of fonts; a caller that asks for ever

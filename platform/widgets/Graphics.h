@@ -84,6 +84,14 @@ enum TFontStyle : uint8_t
 };
 using TFontStyles = uint8_t;
 
+// How a font's glyphs meet the background: smoothed, or every pixel either
+// the font's colour or left as it was, as the small fonts of icons are drawn.
+enum TFontQuality : uint8_t
+{
+    fqDefault,
+    fqNonAntialiased
+};
+
 // A font is kept by its height in pixels, as the screen sees it; its size in
 // points follows from the font's own pixels per inch. A negative height, the
 // usual way to give it (from a size), is the em, the characters' height: a
@@ -106,6 +114,8 @@ public:
     void SetColor(TColor Value) { FColor = Value; }
     int PixelsPerInch() const { return FPixelsPerInch; }
     void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+    TFontQuality Quality() const { return FQuality; }
+    void SetQuality(TFontQuality Value) { FQuality = Value; }
 
     bool operator==(const TFont&) const = default;
 
@@ -115,6 +125,7 @@ private:
     TFontStyles FStyle = 0;
     TColor FColor = clWindowText;
     int FPixelsPerInch = 96;
+    TFontQuality FQuality = fqDefault;
 };
 
 enum TPenStyle : uint8_t

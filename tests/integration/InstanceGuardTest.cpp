@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <csignal>
 #include <cstdio>
@@ -107,6 +108,28 @@ TEST(EntryChild, DISABLED_RunsTheBlackProgram)
     EXPECT_EQ(Result, 0);
 }
 
+// A plain window of another program, titled "Other", for a test to raise
+// over the panel; it closes when its input ends.
+TEST(OtherWindowChild, DISABLED_ShowsAWindow)
+{
+    if (std::getenv(ChildVariable) == nullptr)
+        GTEST_SKIP() << "runs only as the child of the instance guard tests";
+    // As large as the screen, so that it covers the panel wherever that is.
+    QWidget W;
+    W.setWindowTitle("Other");
+    W.setGeometry(0, 0, 1280, 800);
+    W.show();
+    QSocketNotifier Input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&Input, &QSocketNotifier::activated, [&Input] {
+        char Buf[256];
+        if (::read(STDIN_FILENO, Buf, sizeof Buf) <= 0) {
+            Input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
 class InstanceGuard : public ::testing::Test
 {
 protected:
@@ -151,13 +174,13 @@ protected:
         return *Programs.back();
     }
 
-    QProcess& StartChild()
+    QProcess& StartChild(const char* Child = "EntryChild.DISABLED_RunsTheBlackProgram")
     {
         QProcessEnvironment Env = Environment();
         Env.insert(ChildVariable, "1");
         auto P = std::make_unique<QProcess>();
         P->setProcessEnvironment(Env);
-        StartChildTest(*P, "EntryChild.DISABLED_RunsTheBlackProgram");
+        StartChildTest(*P, Child);
         Programs.push_back(std::move(P));
         return *Programs.back();
     }
@@ -391,7 +414,7 @@ TEST_F(InstanceGuard, ARecordThatCannotBeOpenedEndsTheStartWithItsReasonAndAFail
     ASSERT_TRUE(P.waitForFinished(20000)) << "the start kept running";
     const std::string Err = P.readAllStandardError().toStdString();
     EXPECT_NE(P.exitCode(), 0) << Err;
-    EXPECT_NE(Err.find(Record), std::string::npos) << Err;
+    EXPECT_NE(Err.find(Record + " is not a plain file"), std::string::npos) << Err;
     EXPECT_TRUE(Windows(BlackClass).isEmpty());
 }
 
@@ -399,7 +422,8 @@ TEST_F(InstanceGuard, ARecordThatCannotBeOpenedEndsTheStartWithItsReasonAndAFail
 
 // The same programs under a window manager, as on a user's desktop: the
 // manager frames, places and stacks the windows, and moves them when asked.
-class OnADesktop : public InstanceGuard
+// Each case runs under each manager of TWindowManager.
+class OnADesktop : public InstanceGuard, public ::testing::WithParamInterface<TWindowManager>
 {
 protected:
     void SetUp() override
@@ -407,7 +431,7 @@ protected:
         InstanceGuard::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (!X.StartWindowManager())
+        if (!X.StartWindowManager(GetParam()))
             GTEST_SKIP() << X.Error();
     }
 
@@ -456,7 +480,16 @@ protected:
     }
 };
 
-TEST_F(OnADesktop, AfterAlwaysOnTopChangedASecondStartStillFindsTheHiddenWindow)
+// "Left" and "Top" as the settings file holds them.
+static std::string StoredPosition(int Left, int Top)
+{
+    char Text[96];
+    std::snprintf(Text, sizeof Text, "\"Left\"=dword:%08x\r\n\"Top\"=dword:%08x\r\n",
+                  static_cast<unsigned>(Left), static_cast<unsigned>(Top));
+    return Text;
+}
+
+TEST_P(OnADesktop, AfterAlwaysOnTopChangedASecondStartStillFindsTheHiddenWindow)
 {
     QProcess& First = StartChild();
     ASSERT_FALSE(ShownWindow(BlackClass).isEmpty()) << First.readAllStandardError().toStdString();
@@ -478,7 +511,7 @@ TEST_F(OnADesktop, AfterAlwaysOnTopChangedASecondStartStillFindsTheHiddenWindow)
     EXPECT_FALSE(ShownWindow(BlackClass).isEmpty()) << "a second start did not show the window";
 }
 
-TEST_F(OnADesktop, TheOptionsDialogStaysAboveItsWindowAlsoOnASecondStart)
+TEST_P(OnADesktop, TheOptionsDialogStaysAboveItsWindowAlsoOnASecondStart)
 {
     for (const char* OnTop : {"00000001", "00000000"}) {
         SCOPED_TRACE(std::string("AlwaysOnTop ") + OnTop);
@@ -507,7 +540,7 @@ TEST_F(OnADesktop, TheOptionsDialogStaysAboveItsWindowAlsoOnASecondStart)
     }
 }
 
-TEST_F(OnADesktop, ADraggedWindowIsShownAgainWhereItWasAndSavedThere)
+TEST_P(OnADesktop, ADraggedWindowIsShownAgainWhereItWasAndSavedThere)
 {
     // No stored position: the window manager places the window first.
     QProcess& First = StartChild();
@@ -546,33 +579,35 @@ TEST_F(OnADesktop, ADraggedWindowIsShownAgainWhereItWasAndSavedThere)
     Say(First, "quit");
     ASSERT_TRUE(First.waitForFinished(20000));
     const std::string Saved = Registry.Read();
-    char Expected[64];
-    std::snprintf(Expected, sizeof Expected, "\"Left\"=dword:%08x\r\n\"Top\"=dword:%08x",
-                  static_cast<unsigned>(Dragged.x()), static_cast<unsigned>(Dragged.y()));
-    EXPECT_NE(Saved.find(Expected), std::string::npos) << Saved;
+    EXPECT_NE(Saved.find(StoredPosition(Dragged.x(), Dragged.y())), std::string::npos) << Saved;
 }
 
-TEST_F(OnADesktop, AStoredPositionOffEveryScreenGivesWayToTheFirstPlacement)
+TEST_P(OnADesktop, AStoredPositionIsKeptWhileEnoughOfTheSkinIsOnTheScreen)
 {
+    // A panel at the top of the screen: icewm's own task bar, else a tray
+    // host that reserves its strip.
+    if (GetParam() == TWindowManager::Openbox && !X.StartTray())
+        GTEST_SKIP() << "needs trayer for a top panel; scripts/setup installs it";
     struct TCase
     {
         int Left, Top;
         bool Kept;
     };
-    // The screen is 1024 × 768; the window 638 × 469.
+    // The screen is 1280 x 800; the window 638 x 469, its skin about 16
+    // pixels inside, the margin around it transparent.
     const TCase Cases[] = {
-        {756, -187, false}, // its top row above the screen
-        {2000, 100, false}, // on a second monitor that is gone
-        {-700, 100, false}, // wholly left of the screen
-        {100, 50, true},    // on the screen: to the pixel
-        {700, 400, true},   // partly off, but its top row on the screen
+        {1270, 100, false},                   // only the margin on the screen
+        {-630, 100, false},                   // the same on the left
+        {2000, 100, false},                   // on a second monitor that is gone
+        {-300, 100, true},                    // mostly on the screen
+        {100, 5, true},                       // under the top panel, on the screen
+        {0, 0, true},                         // the place of a window never moved
+        {100, 50, true},    {700, 400, true}, // partly off, enough on
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(std::to_string(C.Left) + ", " + std::to_string(C.Top));
-        char Position[96];
-        std::snprintf(Position, sizeof Position, "\"Left\"=dword:%08x\r\n\"Top\"=dword:%08x\r\n",
-                      static_cast<unsigned>(C.Left), static_cast<unsigned>(C.Top));
-        Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n" + Position);
+        Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n" +
+                       StoredPosition(C.Left, C.Top));
         QProcess& P = Start(BlackProgram());
         const QString W = ShownWindow(BlackClass);
         ASSERT_FALSE(W.isEmpty()) << P.readAllStandardError().toStdString();
@@ -583,15 +618,74 @@ TEST_F(OnADesktop, AStoredPositionOffEveryScreenGivesWayToTheFirstPlacement)
         } else {
             EXPECT_GE(At.x(), 0);
             EXPECT_GE(At.y(), 0);
-            EXPECT_LE(At.x() + 638, 1024);
-            EXPECT_LE(At.y() + 469, 768);
+            EXPECT_LE(At.x() + 638, 1280);
+            EXPECT_LE(At.y() + 469, 800);
         }
         P.kill();
         P.waitForFinished(5000);
     }
 }
 
-TEST_F(OnADesktop, TheWindowAndTheDialogTellTheirSizeIsFixed)
+TEST_P(OnADesktop, AlwaysOnTopTurnsOnAndOffAlsoAfterTheWindowWasHiddenAndShown)
+{
+    // Started with the switch on, as from a stored "AlwaysOnTop" of 1.
+    Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n" +
+                   "\"AlwaysOnTop\"=dword:00000001\r\n");
+    QProcess& Panel = StartChild();
+    ASSERT_FALSE(ShownWindow(BlackClass).isEmpty()) << Panel.readAllStandardError().toStdString();
+    StartChild("OtherWindowChild.DISABLED_ShowsAWindow");
+    QString Other;
+    for (QDeadlineTimer Deadline(20000); Other.isEmpty() && !Deadline.hasExpired();
+         QThread::msleep(50))
+        Other = SearchWindows(X, {"--onlyvisible", "--name", "^Other$"}).value(0);
+    ASSERT_FALSE(Other.isEmpty()) << "the other window did not show";
+
+    // What the window manager holds for the panel, once the other window is
+    // brought forward: its state, and whether the panel is what the pointer
+    // meets at the middle of its skin (the list of the stacking is not the
+    // same order under every manager).
+    const auto Holds = [&](bool OnTop) {
+        QDeadlineTimer Deadline(10000);
+        QString W, State, Met;
+        do {
+            X.Run("xdotool", {"windowactivate", Other});
+            QThread::msleep(200);
+            W = ShownWindow(BlackClass);
+            State = Property(W, "_NET_WM_STATE");
+            const TWindowInfo Info = WindowInfo(X, W);
+            const QPoint Middle = Info.Geometry.center();
+            Met = WindowAt(X, Middle.x(), Middle.y());
+            // The panel, or the frame that its manager put around it.
+            const bool MetPanel = Met == W || Met == Info.Parent;
+            if (State.contains("_NET_WM_STATE_ABOVE") == OnTop && MetPanel == OnTop)
+                return ::testing::AssertionSuccess();
+        } while (!Deadline.hasExpired());
+        return ::testing::AssertionFailure()
+               << (OnTop ? "not kept on top: " : "still on top: ") << State.toStdString()
+               << "; the pointer meets " << Met.toStdString() << ", panel " << W.toStdString()
+               << ", other " << Other.toStdString();
+    };
+    const auto HideAndShow = [&] {
+        const QString W = ShownWindow(BlackClass);
+        Say(Panel, "hide");
+        ASSERT_TRUE(WaitForMapState(W, "IsUnMapped"));
+        Say(Panel, "show");
+        ASSERT_FALSE(ShownWindow(BlackClass).isEmpty());
+    };
+    EXPECT_TRUE(Holds(true));
+    Say(Panel, "ontop 0");
+    EXPECT_TRUE(Holds(false));
+    HideAndShow();
+    EXPECT_TRUE(Holds(false));
+    Say(Panel, "ontop 1");
+    EXPECT_TRUE(Holds(true));
+    HideAndShow();
+    EXPECT_TRUE(Holds(true));
+    Say(Panel, "ontop 0");
+    EXPECT_TRUE(Holds(false));
+}
+
+TEST_P(OnADesktop, TheWindowAndTheDialogTellTheirSizeIsFixed)
 {
     Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n");
     QProcess& First = StartChild();
@@ -611,10 +705,16 @@ TEST_F(OnADesktop, TheWindowAndTheDialogTellTheirSizeIsFixed)
             QRegularExpression("maximum size: (\\d+ by \\d+)").match(Hints);
         ASSERT_TRUE(Min.hasMatch() && Max.hasMatch()) << Hints.toStdString();
         EXPECT_EQ(Min.captured(1), Max.captured(1));
-        // What the window manager makes of it.
+        // What the window manager makes of it. icewm offers resizing a
+        // framed window by the toolkit's frame hints alone, which offer it
+        // for every dialog; it still keeps to the fixed size.
         const QString Allowed = Property(W, "_NET_WM_ALLOWED_ACTIONS");
-        for (const char* Action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ"})
-            EXPECT_EQ(Allowed.indexOf(Action), -1) << Allowed.toStdString();
+        std::vector<const char*> Refused = {"_NET_WM_ACTION_MAXIMIZE_HORZ"};
+        if (W == Main || GetParam() != TWindowManager::IceWM)
+            Refused.push_back("_NET_WM_ACTION_RESIZE");
+        for (const char* Action : Refused)
+            EXPECT_EQ(Allowed.indexOf(Action), -1)
+                << Allowed.toStdString() << "; " << Property(W, "_MOTIF_WM_HINTS").toStdString();
     }
     // The dialog's frame offers neither minimising nor maximising: the
     // functions word of its frame hints has neither bit (0x08, 0x10).
@@ -623,3 +723,9 @@ TEST_F(OnADesktop, TheWindowAndTheDialogTellTheirSizeIsFixed)
     ASSERT_TRUE(Motif.hasMatch()) << Property(Dialog, "_MOTIF_WM_HINTS").toStdString();
     EXPECT_EQ(Motif.captured(1).toUInt(nullptr, 16) & 0x18u, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, OnADesktop,
+                         ::testing::Values(TWindowManager::Openbox, TWindowManager::IceWM),
+                         [](const ::testing::TestParamInfo<TWindowManager>& Info) {
+                             return std::string(WindowManagerName(Info.param));
+                         });

@@ -116,16 +116,21 @@ TEST_F(CheckPrevious, ARecordOrSlotThatCannotBeOpenedIsAnErrorWithItsReason)
         const char* Name;
         std::string File;
         std::function<void(const std::string&)> Make;
+        // What the message says is wrong with the file.
+        const char* Reason;
     };
+    const auto Fifo = [](const std::string& F) { ASSERT_EQ(::mkfifo(F.c_str(), 0600), 0); };
+    // The superuser opens another user's file and learns whose it is; any
+    // other user is refused at the opening.
+    const char* Foreign = ::geteuid() == 0 ? "is not the user's own file" : "cannot be opened";
     const TCase Cases[] = {
-        {"another user's record", Record, MakeForeign},
-        {"a FIFO for the record", Record,
-         [](const std::string& F) { ASSERT_EQ(::mkfifo(F.c_str(), 0600), 0); }},
+        {"another user's record", Record, MakeForeign, Foreign},
+        {"a FIFO for the record", Record, Fifo, "is not a plain file"},
         {"a link for the record", Record,
-         [](const std::string& F) { ASSERT_EQ(::symlink("/dev/null", F.c_str()), 0); }},
-        {"another user's slot", Record + ".0", MakeForeign},
-        {"a FIFO for the slot", Record + ".0",
-         [](const std::string& F) { ASSERT_EQ(::mkfifo(F.c_str(), 0600), 0); }},
+         [](const std::string& F) { ASSERT_EQ(::symlink("/dev/null", F.c_str()), 0); },
+         "cannot be opened"},
+        {"another user's slot", Record + ".0", MakeForeign, Foreign},
+        {"a FIFO for the slot", Record + ".0", Fifo, "is not a plain file"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -139,7 +144,8 @@ TEST_F(CheckPrevious, ARecordOrSlotThatCannotBeOpenedIsAnErrorWithItsReason)
             Guard.CheckPreviousInstance(Class, Caption, 0, 1);
             ADD_FAILURE() << "the start was answered, not refused with a reason";
         } catch (const EOSError& E) {
-            EXPECT_NE(std::string(E.what()).find(C.File), std::string::npos) << E.what();
+            EXPECT_NE(std::string(E.what()).find(C.File + " " + C.Reason), std::string::npos)
+                << E.what();
         }
         EXPECT_FALSE(Guard.HoldsSlot());
     }

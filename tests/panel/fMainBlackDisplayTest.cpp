@@ -134,19 +134,18 @@ TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
         // The shell has its copy; the window's icon is gone.
         EXPECT_TRUE(IconOf(Call.Data.hIcon).isNull());
         ASSERT_FALSE(Call.Picture.isNull());
-        // White figures on nothing: the blue background is transparent.
-        int Opaque = 0, White = 0;
+        // White figures on nothing: the blue background is transparent, and
+        // no pixel is a blend of the two, which would stay opaque.
+        int Opaque = 0;
         for (int Y = 0; Y < 16; ++Y)
             for (int X = 0; X < 16; ++X) {
                 const QRgb P = Call.Picture.pixel(X, Y);
                 if (qAlpha(P) == 0)
                     continue;
                 ++Opaque;
-                // Smoothed edges mix white into the blue and stay opaque.
-                White += qRed(P) > 150 && qGreen(P) > 150 ? 1 : 0;
-                EXPECT_NE(P, qRgba(0, 0, 255, 255)) << X << ", " << Y;
+                EXPECT_EQ(P, qRgba(255, 255, 255, 255)) << X << ", " << Y;
             }
-        EXPECT_GT(White, 5);
+        EXPECT_GT(Opaque, 5);
         EXPECT_LT(Opaque, 16 * 16 / 2);
     }
 

@@ -10,6 +10,16 @@
 
 #include <iostream>
 
+const char* WindowManagerName(TWindowManager Manager)
+{
+    return Manager == TWindowManager::IceWM ? "icewm" : "openbox";
+}
+
+void PrintTo(TWindowManager Manager, std::ostream* Out)
+{
+    *Out << WindowManagerName(Manager);
+}
+
 TXServer::~TXServer()
 {
     Stop();
@@ -37,7 +47,7 @@ bool TXServer::Start()
     // connections that come meanwhile, and tests connect one tool after the
     // other.
     FXvfb.start(Xvfb,
-                {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
+                {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
     QDeadlineTimer Deadline(20000);
     while (!Deadline.hasExpired() && !FXvfb.canReadLine()) {
         if (FXvfb.state() == QProcess::NotRunning)
@@ -66,21 +76,37 @@ bool TXServer::StartTray()
     return FTray.waitForStarted(5000);
 }
 
-bool TXServer::StartWindowManager()
+bool TXServer::StartWindowManager(TWindowManager Manager)
 {
-    const QString Openbox = QStandardPaths::findExecutable("openbox");
-    if (Openbox.isEmpty()) {
-        FError = "no openbox; scripts/setup installs it";
+    const QString Name = WindowManagerName(Manager);
+    const QString Program = QStandardPaths::findExecutable(Name);
+    if (Program.isEmpty()) {
+        FError = "no " + Name.toStdString() + "; scripts/setup installs it";
         return false;
     }
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert("DISPLAY", FDisplay);
     // Not the session's: no session manager to register with.
     Env.remove("SESSION_MANAGER");
+    QStringList Args;
+    if (Manager == TWindowManager::Openbox) {
+        Args << "--sm-disable";
+    } else {
+        // The user's own settings stay out of the test; a top task bar is
+        // the desktop panel that the placement cases want.
+        QFile Preferences(FWindowManagerSettings.filePath("preferences"));
+        if (!FWindowManagerSettings.isValid() || !Preferences.open(QIODevice::WriteOnly)) {
+            FError = "cannot write icewm's settings";
+            return false;
+        }
+        Preferences.write("TaskBarAtTop=1\nTaskBarShowTray=1\nTaskBarShowWorkspaces=0\n");
+        Preferences.close();
+        Env.insert("ICEWM_PRIVCFG", FWindowManagerSettings.path());
+    }
     FWindowManager.setProcessEnvironment(Env);
-    FWindowManager.start(Openbox, {"--sm-disable"});
+    FWindowManager.start(Program, Args);
     if (!FWindowManager.waitForStarted(5000)) {
-        FError = "openbox did not start";
+        FError = Name.toStdString() + " did not start";
         return false;
     }
     // A window manager announces itself on the root window once it runs.
@@ -90,8 +116,8 @@ bool TXServer::StartWindowManager()
             return true;
         FWindowManager.waitForFinished(100);
     }
-    FError =
-        "openbox did not take the screen: " + FWindowManager.readAllStandardError().toStdString();
+    FError = Name.toStdString() +
+             " did not take the screen: " + FWindowManager.readAllStandardError().toStdString();
     return false;
 }
 

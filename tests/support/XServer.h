@@ -3,11 +3,27 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <iosfwd>
 #include <string>
 
-// An X server of the test's own (Xvfb) on a display number it picks itself,
-// stopped by its own process handle. Every wait is bounded.
+// The window managers the desktop tests run under: one that leaves a window
+// where its program asks, and one that places windows of its own accord and
+// keeps a task bar with a tray at the top of the screen.
+enum class TWindowManager
+{
+    Openbox,
+    IceWM
+};
+// "openbox", "icewm": the program, and the name of a test case.
+const char* WindowManagerName(TWindowManager Manager);
+// How a test names its manager in its output.
+void PrintTo(TWindowManager Manager, std::ostream* Out);
+
+// An X server of the test's own (Xvfb, one screen of 1280 x 800) on a
+// display number it picks itself, stopped by its own process handle. Every
+// wait is bounded.
 class TXServer
 {
 public:
@@ -48,11 +64,12 @@ public:
     // Starts a tray host on the display (trayer), so that programs get a
     // notification area; false when trayer is missing.
     bool StartTray();
-    // Starts a window manager on the display (openbox) and waits until it
-    // has taken the screen, so that windows are framed, placed and stacked
-    // as on a desktop; false with the reason in Error() when openbox is
-    // missing or did not take the screen in time.
-    bool StartWindowManager();
+    // Starts a window manager on the display and waits until it has taken
+    // the screen, so that windows are framed, placed and stacked as on a
+    // desktop; false with the reason in Error() when it is missing or did
+    // not take the screen in time. IceWM runs with settings of the test's
+    // own: its task bar, with its tray, at the top of the screen.
+    bool StartWindowManager(TWindowManager Manager = TWindowManager::Openbox);
 
     // The reason to skip a test when a tool it needs is missing; empty when
     // Xvfb and the X utilities the tests use (xdotool, xprop, xwininfo) are
@@ -63,6 +80,7 @@ private:
     QProcess FXvfb;
     QProcess FTray;
     QProcess FWindowManager;
+    QTemporaryDir FWindowManagerSettings;
     QString FDisplay;
     std::string FError;
 };

@@ -78,8 +78,12 @@ QString RootWindow(const TXServer& X)
 
 QString WindowAt(const TXServer& X, int PX, int PY)
 {
-    Tool(X, "xdotool", {"mousemove", "--sync", QString::number(PX), QString::number(PY)});
-    const QString Out = Tool(X, "xdotool", {"getmouselocation", "--shell"});
+    // One run of the tool, one connection: the server answers the question
+    // after it has moved the pointer. (Waiting for the move to be seen
+    // instead hangs where the pointer is there already.)
+    const QString Out = Tool(
+        X, "xdotool",
+        {"mousemove", QString::number(PX), QString::number(PY), "getmouselocation", "--shell"});
     const auto M = QRegularExpression("WINDOW=(\\d+)").match(Out);
     if (!M.hasMatch()) {
         ADD_FAILURE() << "xdotool named no window at " << PX << ", " << PY << ": "

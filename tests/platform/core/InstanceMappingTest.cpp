@@ -329,6 +329,26 @@ TEST_F(InstanceMapping, WithoutARuntimeFolderTheRecordLivesInTheUsersStateFolder
     EXPECT_EQ(St.st_mode & 0777, 0700u);
 }
 
+TEST_F(InstanceMapping, TheMissingLevelsAboveTheStateFolderAreMadeTheUsersAlone)
+{
+    QTemporaryDir Home;
+    const std::string H = Home.path().toStdString();
+    TEnvironment Env;
+    Env.Set("XDG_RUNTIME_DIR", std::nullopt);
+    Env.Set("XDG_STATE_HOME", H + "/new/deeper/state");
+    ASSERT_EQ(TInstanceMapping::Folder(), H + "/new/deeper/state/quillory");
+    TInstanceMapping Mapping(Name);
+    EXPECT_TRUE(Mapping.TakeSlot(1));
+    for (const char* Level : {"/new", "/new/deeper", "/new/deeper/state"}) {
+        SCOPED_TRACE(Level);
+        struct stat St
+        {
+        };
+        ASSERT_EQ(::stat((H + Level).c_str(), &St), 0);
+        EXPECT_EQ(St.st_mode & 0777, 0700u);
+    }
+}
+
 TEST_F(InstanceMapping, AStateFolderThatOthersCanWriteToIsAnError)
 {
     QTemporaryDir Home;
