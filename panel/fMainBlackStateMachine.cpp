@@ -73,6 +73,9 @@ void TfmMainBlack::RunStep(uint32_t Now)
     if (State == csFailed)
         State = csRestart;
     if (State == csRestart) {
+        // A write still pending belongs to the variables of the last walk,
+        // which the download replaces.
+        WritePending = false;
         DrawStatus(false);
         State = csSettings;
     }
@@ -156,10 +159,13 @@ void TfmMainBlack::RunStep(uint32_t Now)
         State = csHealthCheck;
     if (State == csHealthCheck) {
         LastCheckTick = Now;
-        if (Communicator->IsRunning() && Communicator->IsProgramUnchanged())
+        if (Communicator->IsRunning() && Communicator->IsProgramUnchanged()) {
             State = csPolling;
-        else
+        } else {
             State = csRestart;
+            // Nor may a press kept during the check hurry the next walk.
+            WritePending = false;
+        }
     }
 }
 

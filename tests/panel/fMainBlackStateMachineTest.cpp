@@ -452,6 +452,31 @@ TEST_F(StateMachine, TheHealthCheckRestartsAChangedOrStoppedControllerWithoutThe
     EXPECT_TRUE(W->Calls.empty());
 }
 
+// A press while the step that finds the program changed waits on the
+// controller: its variable goes with the old allocation list, and so does
+// the write.
+TEST_F(StateMachine, APendingWriteEndsWithTheWalkItBelongedTo)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    ASSERT_EQ(Sim.Command("program-id 77").rfind("ok", 0), 0u);
+    for (int S = 1; S <= 10; ++S)
+        ASSERT_TRUE(StepAfter(1000));
+    const QPoint At = Centre(*W->btnLights0);
+    QTimer::singleShot(0, [&] { Click(*W, At.x(), At.y()); });
+    ASSERT_TRUE(StepAfter(1000));
+    ASSERT_EQ(W->State, csRestart);
+    EXPECT_FALSE(W->WritePending);
+
+    // The new walk keeps the usual second, and writes nothing of the old.
+    EXPECT_FALSE(StepAfter(100));
+    Sim.Command("log clear");
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(W->Calls, FullWalk);
+    EXPECT_EQ(Served(0x34), 0);
+}
+
 TEST_F(StateMachine, StepsComeOnceASecondAndAtOnceForAPendingWrite)
 {
     StartSim();
