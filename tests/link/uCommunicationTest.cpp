@@ -122,6 +122,15 @@ protected:
         };
     }
 
+    // Another link on loopback that talks to the peer: one that has learnt
+    // nothing from the exchanges of the test before.
+    void AimAtPeer(TCommunicator& Link)
+    {
+        ASSERT_TRUE(Link.Open(LoopbackID));
+        Link.TargetIP = "127.0.0.1";
+        Link.Port = Peer.Port();
+    }
+
     std::vector<TRequest> Requests() const
     {
         std::vector<TRequest> Result;
@@ -675,11 +684,8 @@ TEST_F(CommunicatorTest, AReplyOfAnotherLengthThanTheAnswerDoesNotEndTheWait)
         SCOPED_TRACE(C.Name);
         for (const bool AnswerFollows : {true, false}) {
             SCOPED_TRACE(AnswerFollows ? "the answer follows" : "no answer");
-            // A link of its own: none learns from the rows before.
             TCommunicator Link;
-            ASSERT_TRUE(Link.Open(LoopbackID));
-            Link.TargetIP = "127.0.0.1";
-            Link.Port = Peer.Port();
+            ASSERT_NO_FATAL_FAILURE(AimAtPeer(Link));
             const QByteArray Stray = ReplyFrame(C.Stray);
             const QByteArray Answer = ReplyFrame(C.Answer);
             Peer.Received.clear();
@@ -741,9 +747,7 @@ TEST_F(CommunicatorTest, APlatformFailureEndsTheTriesAtOnce)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         TCommunicator Broken;
-        ASSERT_TRUE(Broken.Open(LoopbackID));
-        Broken.TargetIP = "127.0.0.1";
-        Broken.Port = Peer.Port();
+        ASSERT_NO_FATAL_FAILURE(AimAtPeer(Broken));
         C.Break(Broken);
         const uint32_t Before = Clock.Now;
         EXPECT_FALSE(Broken.Ping());
@@ -1086,9 +1090,7 @@ TEST_F(CodeMemoryTest, AControllerLateOnEverySecondReplyGivesEachPageItsOwn)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         TCommunicator Link;
-        ASSERT_TRUE(Link.Open(LoopbackID));
-        Link.TargetIP = "127.0.0.1";
-        Link.Port = Peer.Port();
+        ASSERT_NO_FATAL_FAILURE(AimAtPeer(Link));
         Delays = {1150, 0};
         Replied = 0;
         C.Before(Link);
@@ -1118,9 +1120,7 @@ TEST_F(CodeMemoryTest, AControllerThatAnswersTwiceGivesEachPageItsOwn)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         TCommunicator Link;
-        ASSERT_TRUE(Link.Open(LoopbackID));
-        Link.TargetIP = "127.0.0.1";
-        Link.Port = Peer.Port();
+        ASSERT_NO_FATAL_FAILURE(AimAtPeer(Link));
         Delays = {C.DelayMs};
         Twice = true;
         CopyAfterMs = C.CopyAfterMs;
