@@ -9,6 +9,9 @@
 //                       socket: the simulator's share without the
 //                       communicator's wait loop
 //
+// and, after the ping, the communicator's status read, whose reply must have
+// the status's length to end the wait: the cost of that test.
+//
 // The three kinds run in alternating blocks, so that a slow spell of the
 // machine falls on all of them alike. Goal: the communicator's median under
 // 1 ms and within 10 times the raw round trip.
@@ -253,6 +256,12 @@ int main(int argc, char** argv)
                      {},
                      0});
     Kinds.push_back({"TCommunicator::Ping, tavix-sim", [&] { return Comm.Ping(); }, {}, 0});
+    uint8_t Status1 = 0;
+    uint8_t Status2 = 0;
+    Kinds.push_back({"TCommunicator::ReadStatus, tavix-sim",
+                     [&] { return Comm.ReadStatus(Status1, Status2); },
+                     {},
+                     0});
 
     for (int I = 0; I < Options.Warmup; ++I)
         for (TKind& K : Kinds)
@@ -273,14 +282,13 @@ int main(int argc, char** argv)
     Sim.Stop();
 
     const double RawMedian = Percentile(Kinds[0].SamplesUs, 0.5);
-    std::printf(
-        "Ping round trips on loopback, %u-byte request frame, %d warm-up exchanges each\n\n",
-        static_cast<unsigned>(PingLen), Options.Warmup);
-    std::printf("%-32s %8s %8s %12s %10s %12s\n", "exchange", "count", "failed", "median us",
+    std::printf("Round trips on loopback, %u-byte request frames, %d warm-up exchanges each\n\n",
+                static_cast<unsigned>(PingLen), Options.Warmup);
+    std::printf("%-38s %8s %8s %12s %10s %12s\n", "exchange", "count", "failed", "median us",
                 "p99 us", "ratio to raw");
     for (const TKind& K : Kinds) {
         const double Median = Percentile(K.SamplesUs, 0.5);
-        std::printf("%-32s %8zu %8d %12.1f %10.1f %12.2f\n", K.Name, K.SamplesUs.size(), K.Failures,
+        std::printf("%-38s %8zu %8d %12.1f %10.1f %12.2f\n", K.Name, K.SamplesUs.size(), K.Failures,
                     Median, Percentile(K.SamplesUs, 0.99),
                     RawMedian > 0 ? Median / RawMedian : 0.0);
     }
@@ -289,7 +297,7 @@ int main(int argc, char** argv)
         std::printf("note: the run was cut short after %lld s\n",
                     static_cast<long long>(RunBound.count()));
 
-    const TKind& Link = Kinds.back();
+    const TKind& Link = Kinds[2];
     const double Median = Percentile(Link.SamplesUs, 0.5);
     const double Ratio = RawMedian > 0 ? Median / RawMedian : 0.0;
     const bool Measured = !Link.SamplesUs.empty() && RawMedian > 0;

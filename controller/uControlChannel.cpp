@@ -48,8 +48,6 @@ std::string Hex32(uint32_t V)
     return Text;
 }
 
-// A delay beyond this cannot be told from no reply at all.
-constexpr long long MaxDelayMs = 60000;
 constexpr long long MaxTickSeconds = 86400;
 
 } // namespace
@@ -63,8 +61,10 @@ const std::vector<TControlCommand>& ControlCommands()
         {"password [TEXT]", "the controller password, the rest of the line; none when empty"},
         {"no-reply on|off", "serve requests but send no reply"},
         {"drop-every N", "lose every Nth reply; 0 loses none"},
-        {"delay MS", "send every reply MS milliseconds late"},
+        {"delay MS", "send every reply MS milliseconds late (ends a delay cycle)"},
+        {"delay-cycle MS[,MS...]", "send the replies late by these delays in turn, from the first"},
         {"split on|off", "send every reply as two datagrams"},
+        {"twice on|off", "send every reply twice, back to back"},
         {"prefix on|off", "put bytes of noise before every reply frame"},
         {"bad-checksum on|off", "send replies with a wrong frame checksum"},
         {"other-sender on|off", "send replies from the other address"},
@@ -98,6 +98,33 @@ bool ParseInteger(const std::string& Text, long long& Value)
         return false;
     Value = V;
     return true;
+}
+
+bool ParseDelayCycle(const std::string& Text, std::vector<uint32_t>& Delays)
+{
+    std::vector<uint32_t> Read;
+    size_t From = 0;
+    for (;;) {
+        const size_t Comma = Text.find(',', From);
+        const std::string Entry =
+            Text.substr(From, Comma == std::string::npos ? Comma : Comma - From);
+        long long V = 0;
+        if (!ParseInteger(Entry, V) || V < 0 || V > ReplyDelayMaxMs ||
+            Read.size() == DelayCycleMaxEntries)
+            return false;
+        Read.push_back(static_cast<uint32_t>(V));
+        if (Comma == std::string::npos)
+            break;
+        From = Comma + 1;
+    }
+    Delays = std::move(Read);
+    return true;
+}
+
+std::string DelayCycleRule()
+{
+    return "up to " + std::to_string(DelayCycleMaxEntries) + " delays from 0 to " +
+           std::to_string(ReplyDelayMaxMs) + " ms, separated by commas";
 }
 
 bool ParseVariableRef(const std::string& Text, std::string& Name, int& Index)
@@ -182,6 +209,7 @@ std::string TControlChannel::Execute(const std::string& Line)
     if (Need(1) && ParseOnOff(Args.empty() ? "" : Args[0], OnOff)) {
         bool* Switch = Command == "no-reply"       ? &F.NoReply
                        : Command == "split"        ? &F.Split
+                       : Command == "twice"        ? &F.Twice
                        : Command == "prefix"       ? &F.Prefix
                        : Command == "bad-checksum" ? &F.BadChecksum
                        : Command == "other-sender" ? &F.OtherSender
@@ -201,8 +229,15 @@ std::string TControlChannel::Execute(const std::string& Line)
         return Ok();
     }
     if (Command == "delay" && Need(1)) {
-        if (!ParseCount(Args[0], MaxDelayMs, F.DelayMs))
-            return Error("delay wants milliseconds from 0 to " + std::to_string(MaxDelayMs));
+        if (!ParseCount(Args[0], ReplyDelayMaxMs, F.DelayMs))
+            return Error("delay wants milliseconds from 0 to " + std::to_string(ReplyDelayMaxMs));
+        F.DelayCycle.clear();
+        FController->SetFaults(F);
+        return Ok();
+    }
+    if (Command == "delay-cycle" && Need(1)) {
+        if (!ParseDelayCycle(Args[0], F.DelayCycle))
+            return Error("delay-cycle wants " + DelayCycleRule());
         FController->SetFaults(F);
         return Ok();
     }

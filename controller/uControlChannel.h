@@ -5,6 +5,8 @@
 // test stop the program, change it, set the password, switch the faults of
 // the reply path, and read and write variables by name.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,3 +45,12 @@ bool ParseVariableRef(const std::string& Text, std::string& Name, int& Index);
 bool ParseDayTime(const std::string& Text, int& Minute);
 // A decimal number with an optional sign, or hexadecimal after "0x".
 bool ParseInteger(const std::string& Text, long long& Value);
+// "MS,MS,...": one to DelayCycleMaxEntries delays of 0 to ReplyDelayMaxMs
+// milliseconds each.
+bool ParseDelayCycle(const std::string& Text, std::vector<uint32_t>& Delays);
+// What ParseDelayCycle takes, for the messages that refuse a list.
+std::string DelayCycleRule();
+
+// A delay beyond this cannot be told from no reply at all.
+constexpr uint32_t ReplyDelayMaxMs = 60000;
+constexpr size_t DelayCycleMaxEntries = 64;

@@ -20,7 +20,10 @@ const std::vector<TSimOption>& SimOptionTable()
         {"--no-reply", "", "serve requests but send no reply"},
         {"--drop-every", "N", "lose every Nth reply"},
         {"--delay", "MS", "send every reply MS milliseconds late"},
+        {"--delay-cycle", "MS,...",
+         "send the replies late by these delays in turn (0,1150: every second one 1150 ms)"},
         {"--split", "", "send every reply as two datagrams"},
+        {"--twice", "", "send every reply twice, back to back"},
         {"--prefix", "", "put bytes of noise before every reply frame"},
         {"--bad-checksum", "", "send replies with a wrong frame checksum"},
         {"--other-sender", "", "send replies from the other address"},
@@ -122,11 +125,18 @@ bool ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& O, std::
                 return false;
             C.Faults.DropEvery = static_cast<uint32_t>(N);
         } else if (Name == "--delay") {
-            if (!Number(0, 60000))
+            if (!Number(0, ReplyDelayMaxMs))
                 return false;
             C.Faults.DelayMs = static_cast<uint32_t>(N);
+        } else if (Name == "--delay-cycle") {
+            if (!ParseDelayCycle(Value, C.Faults.DelayCycle)) {
+                Error = "--delay-cycle wants " + DelayCycleRule() + ", not '" + Value + "'";
+                return false;
+            }
         } else if (Name == "--split") {
             C.Faults.Split = true;
+        } else if (Name == "--twice") {
+            C.Faults.Twice = true;
         } else if (Name == "--prefix") {
             C.Faults.Prefix = true;
         } else if (Name == "--bad-checksum") {

@@ -143,7 +143,10 @@ bool TTavixController::HandleDatagram(const uint8_t* Data, size_t Size, TReplyPl
     // Cut inside the frame but behind its start bytes, so that the first part
     // is recognised as the beginning of a frame and the second completes it.
     Plan.SplitAt = FFaults.Split ? Plan.Length / 2 : 0;
-    Plan.DelayMs = FFaults.DelayMs;
+    Plan.DelayMs = FFaults.DelayCycle.empty()
+                       ? FFaults.DelayMs
+                       : FFaults.DelayCycle[FCycled++ % FFaults.DelayCycle.size()];
+    Plan.Copies = FFaults.Twice ? 2 : 1;
     Plan.FromOtherSender = FFaults.OtherSender;
     return true;
 }
@@ -275,6 +278,9 @@ void TTavixController::SetFaults(const TFaultSwitches& Faults)
     // A new drop rate counts from the next reply.
     if (Faults.DropEvery != FFaults.DropEvery)
         FReplies = 0;
+    // And a new delay cycle from its first entry.
+    if (Faults.DelayCycle != FFaults.DelayCycle)
+        FCycled = 0;
     FFaults = Faults;
 }
 

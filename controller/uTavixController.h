@@ -32,10 +32,14 @@ constexpr uint8_t TavixStatusStopped = 3;
 // Faults on the reply path. Each mimics a failure the panel must survive.
 struct TFaultSwitches
 {
-    bool NoReply = false;     // requests are served, no reply leaves
-    uint32_t DropEvery = 0;   // every Nth reply is lost; 0 loses none
-    uint32_t DelayMs = 0;     // replies leave this late
+    bool NoReply = false;   // requests are served, no reply leaves
+    uint32_t DropEvery = 0; // every Nth reply is lost; 0 loses none
+    uint32_t DelayMs = 0;   // replies leave this late
+    // When not empty, the Nth reply leaves DelayCycle[N mod size] late
+    // instead, so that late replies fall where a test wants them.
+    std::vector<uint32_t> DelayCycle{};
     bool Split = false;       // a reply comes as two datagrams
+    bool Twice = false;       // every reply leaves twice, back to back
     bool Prefix = false;      // bytes of noise stand before the frame
     bool BadChecksum = false; // the frame checksum is wrong
     bool OtherSender = false; // the reply leaves from another address
@@ -73,6 +77,8 @@ struct TReplyPlan
     // 0: one datagram; else the first datagram is Data()[0 .. SplitAt - 1].
     int SplitAt = 0;
     uint32_t DelayMs = 0;
+    // How many times the reply leaves, one right after the other.
+    int Copies = 1;
     bool FromOtherSender = false;
 };
 
@@ -147,6 +153,9 @@ private:
     std::optional<int> FFixedDayMinute;
     TFaultSwitches FFaults;
     uint32_t FReplies = 0;
+    // Replies that left since the delay cycle was set: the next one's place
+    // in it.
+    size_t FCycled = 0;
 
     TVariableMemory FMemory;
     TCodeMemory FCode;

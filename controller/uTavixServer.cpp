@@ -161,7 +161,8 @@ void TTavixServer::ReceiveAll()
         if (FPlan.DelayMs > 0)
             Queue(FPlan, From, GetTickCount());
         else
-            Send(FPlan.Data(), FPlan.Length, FPlan.SplitAt, FPlan.FromOtherSender, From);
+            Send(FPlan.Data(), FPlan.Length, FPlan.SplitAt, FPlan.Copies, FPlan.FromOtherSender,
+                 From);
     }
 }
 
@@ -174,6 +175,7 @@ void TTavixServer::Queue(const TReplyPlan& Plan, const sockaddr_in& To, uint32_t
     P.To = To;
     P.Bytes.assign(Plan.Data(), Plan.Data() + Plan.Length);
     P.SplitAt = Plan.SplitAt;
+    P.Copies = Plan.Copies;
     P.FromOtherSender = Plan.FromOtherSender;
     // The delay may change between requests, so keep the queue in due order.
     const auto At =
@@ -187,12 +189,13 @@ void TTavixServer::SendDue(uint32_t NowMs)
     while (!FPending.empty() && !Before(NowMs, FPending.front().Due)) {
         const TPending P = std::move(FPending.front());
         FPending.pop_front();
-        Send(P.Bytes.data(), static_cast<int>(P.Bytes.size()), P.SplitAt, P.FromOtherSender, P.To);
+        Send(P.Bytes.data(), static_cast<int>(P.Bytes.size()), P.SplitAt, P.Copies,
+             P.FromOtherSender, P.To);
     }
 }
 
-void TTavixServer::Send(const uint8_t* Bytes, int Length, int SplitAt, bool FromOtherSender,
-                        const sockaddr_in& To)
+void TTavixServer::Send(const uint8_t* Bytes, int Length, int SplitAt, int Copies,
+                        bool FromOtherSender, const sockaddr_in& To)
 {
     // Without the second socket an other-sender reply is lost rather than
     // sent from the right address, which would hide the fault under test.
@@ -202,10 +205,13 @@ void TTavixServer::Send(const uint8_t* Bytes, int Length, int SplitAt, bool From
     const auto* Addr = reinterpret_cast<const sockaddr*>(&To);
     // A full send buffer loses the reply, as a lost datagram on a network
     // would; the panel's retry covers it.
-    if (SplitAt > 0 && SplitAt < Length) {
-        ::sendto(Fd, Bytes, static_cast<size_t>(SplitAt), 0, Addr, sizeof To);
-        ::sendto(Fd, Bytes + SplitAt, static_cast<size_t>(Length - SplitAt), 0, Addr, sizeof To);
-    } else {
-        ::sendto(Fd, Bytes, static_cast<size_t>(Length), 0, Addr, sizeof To);
+    for (int Copy = 0; Copy < Copies; ++Copy) {
+        if (SplitAt > 0 && SplitAt < Length) {
+            ::sendto(Fd, Bytes, static_cast<size_t>(SplitAt), 0, Addr, sizeof To);
+            ::sendto(Fd, Bytes + SplitAt, static_cast<size_t>(Length - SplitAt), 0, Addr,
+                     sizeof To);
+        } else {
+            ::sendto(Fd, Bytes, static_cast<size_t>(Length), 0, Addr, sizeof To);
+        }
     }
 }

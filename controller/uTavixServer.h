@@ -61,10 +61,11 @@ private:
         sockaddr_in To{};
         std::vector<uint8_t> Bytes;
         int SplitAt = 0;
+        int Copies = 1;
         bool FromOtherSender = false;
     };
 
-    void Send(const uint8_t* Bytes, int Length, int SplitAt, bool FromOtherSender,
+    void Send(const uint8_t* Bytes, int Length, int SplitAt, int Copies, bool FromOtherSender,
               const sockaddr_in& To);
     void Queue(const TReplyPlan& Plan, const sockaddr_in& To, uint32_t NowMs);
 

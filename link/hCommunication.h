@@ -20,6 +20,21 @@ constexpr uint32_t KelnetWaitStepMs = 5;
 // its tries; this much more is allowed for the network's and the controller's
 // jitter.
 constexpr uint32_t KelnetLateReplySlackMs = 100;
+// A controller seen to answer later than that is given the latest lateness
+// seen and this margin, at most KelnetMaxLateReplyMs: a reply later still is
+// taken for lost. Every reply that comes in time takes a sixteenth off the
+// lateness.
+constexpr uint32_t KelnetLateReplyMarginMs = 200;
+constexpr uint32_t KelnetMaxLateReplyMs = 3000;
+constexpr uint32_t KelnetLateReplyEase = 16;
+// A controller seen to send its replies twice is waited for the second copy
+// until this many in a row did not come.
+constexpr int KelnetCopiesMissedLimit = 4;
+// Replies given up on that may still come; more are not kept count of.
+constexpr int KelnetMaxOverdueReplies = 16;
+
+// The reply to a request whose reply payload is not read may have any length.
+constexpr int KelnetAnyPayload = -1;
 
 // The station address of the panel; the controller's is -1 until set.
 constexpr int32_t KelnetPanelNad = 1;
@@ -43,5 +58,7 @@ constexpr int KelnetMaxRxTextLen = 2080;
 constexpr int KelnetMaxValueAddresses = 101;
 // A code page request asks at most this many bytes.
 constexpr int KelnetCodePageSize = 256;
+// The status reply carries two bytes: program loaded, program running.
+constexpr int KelnetStatusPayload = 2;
 // How often a status or header read is asked before it counts as failed.
 constexpr int KelnetStatusTries = 5;

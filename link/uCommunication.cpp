@@ -110,6 +110,8 @@ bool TCommunicator::Open(const std::string& AdapterID)
     FLastError.clear();
     if (!Server)
         return false;
+    // The endpoint is made anew: what the old one was owed goes to it.
+    FOwedReplies.Forget();
     try {
         Server->SetActive(false);
         const bool Selected =
@@ -178,7 +180,7 @@ bool TCommunicator::HearsEverySender() const
            (IsValidIP(Adapter->Broadcast) && SameAddress(TargetIP, Adapter->Broadcast));
 }
 
-bool TCommunicator::SendFrame(const uint8_t* Buf, int Len, int Tries)
+bool TCommunicator::SendFrame(const uint8_t* Buf, int Len, int Tries, int ReplyPayload)
 {
     FLastError.clear();
     if (!Server || Buf == nullptr || Len < 0)
@@ -187,42 +189,40 @@ bool TCommunicator::SendFrame(const uint8_t* Buf, int Len, int Tries)
     int Made = 0;
     std::string Destination;
     try {
-        AwaitLateReplies();
+        AwaitOwedReplies();
         // What came before the request was sent cannot answer it: the queue
         // is handed over now, while no wait runs, and so is ignored.
         Server->ReadPending();
+        FReplyPayload = ReplyPayload;
+        FRequest.assign(reinterpret_cast<const char*>(Buf), static_cast<size_t>(Len));
         for (; Made < Tries && !Success; ++Made) {
             Destination = ChooseDestination();
             Server->SendBuffer(Destination, Port, Buf, static_cast<size_t>(Len));
+            FTry = Made + 1;
             Success = WaitForReply(KelnetReplyTimeoutMs);
         }
     } catch (const std::exception& E) {
         FLastError = E.what();
-        return false;
+        Success = false;
     }
+    FReplyPayload = KelnetAnyPayload;
+    FTry = 1;
     if (!Success) {
-        FLastError = "no reply from " + Destination + ":" + std::to_string(Port);
+        FOwedReplies.Failed(Made, GetTickCount());
+        if (FLastError.empty())
+            FLastError = "no reply from " + Destination + ":" + std::to_string(Port);
         return false;
     }
-    // Taken in try Made: the reply may answer an earlier try, so the replies
-    // to up to Made - 1 later tries may follow, each a try's spacing after
-    // the one before.
-    FLateReplies = Made - 1;
-    FLateReplyTick = GetTickCount();
-    FLateReplyWindowMs =
-        static_cast<uint32_t>(Made - 1) * KelnetReplyTimeoutMs + KelnetLateReplySlackMs;
     return true;
 }
 
-void TCommunicator::AwaitLateReplies()
+void TCommunicator::AwaitOwedReplies()
 {
-    while (FLateReplies > 0 &&
-           TickDiff(GetTickCount(), FLateReplyTick) <= static_cast<int32_t>(FLateReplyWindowMs)) {
+    while (FOwedReplies.MustWait(GetTickCount())) {
         ProcessMessages();
-        if (FLateReplies > 0)
+        if (FOwedReplies.Owed() > 0)
             SleepUntilInput(KelnetWaitStepMs);
     }
-    FLateReplies = 0;
 }
 
 void TCommunicator::BeginWait()
@@ -258,13 +258,13 @@ bool TCommunicator::WaitForReply(uint32_t TimeoutMs)
     return !TimedOut && ReplyKind == KelnetKindReply;
 }
 
-bool TCommunicator::SendCommand(uint8_t Command)
+bool TCommunicator::SendCommand(uint8_t Command, int ReplyPayload)
 {
     TKelnetBuffer Buf{};
     uint16_t Len = 0;
     if (!BuildFrame(KelnetPanelNad, Nad, Command, KelnetKindRequest, 0, Buf, Len, PasswordSum))
         return false;
-    return SendFrame(Buf.data(), Len, KelnetTries);
+    return SendFrame(Buf.data(), Len, KelnetTries, ReplyPayload);
 }
 
 void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::string& PeerIP,
@@ -283,10 +283,10 @@ void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::strin
     try {
         const std::string Text = BytesToHex(Data, Size);
         if (State != rxWaitStart && State != rxCollecting) {
-            // No request waits, so a frame now is a late reply of the
-            // exchange before; one split over datagrams starts only once.
-            if (FLateReplies > 0 && Text.find(FrameStart) != std::string::npos)
-                --FLateReplies;
+            // No request waits, so a frame now is a late reply or a copy of
+            // one; a frame split over datagrams starts only once.
+            if (Text.find(FrameStart) != std::string::npos)
+                FOwedReplies.Unanswering(GetTickCount());
             return;
         }
         if (State != rxCollecting && Text.find(FrameStart) != std::string::npos)
@@ -333,8 +333,30 @@ void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::strin
             State = rxWaitStart;
             return;
         }
+        // Nor is a reply that cannot be the answer: one of another length
+        // than the answer has answers an earlier request, late or a second
+        // time. And while replies given up on may still come, one with the
+        // very bytes of the last answer, to another request, is most likely
+        // that answer's late twin: two code pages of the same bytes are rare,
+        // and the next try asks again. A reply that is not read, or whose
+        // flag is set so that it keeps no payload, says nothing either way.
+        if (Kind == KelnetKindReply && Flag == 0 && FReplyPayload != KelnetAnyPayload &&
+            (Payload.size() != 2 * static_cast<size_t>(FReplyPayload) ||
+             (Payload == FLastAnswer && FRequest != FLastRequest &&
+              FOwedReplies.Overdue(GetTickCount())))) {
+            FOwedReplies.Unanswering(GetTickCount());
+            RxText.clear();
+            State = rxWaitStart;
+            return;
+        }
         ReplyKind = Kind;
+        // Counted at once: a copy of it may be handed over before the wait
+        // returns.
+        if (Kind == KelnetKindReply)
+            FOwedReplies.Taken(FTry, GetTickCount());
         if (Kind == KelnetKindReply && Flag == 0) {
+            FLastAnswer = Payload;
+            FLastRequest = FRequest;
             ReplySource = Source;
             ReplyDest = Dest;
             FrameText = std::move(Frame);
@@ -372,7 +394,7 @@ bool TCommunicator::Connect()
 
 bool TCommunicator::ReadStatus(uint8_t& Status1, uint8_t& Status2)
 {
-    if (!SendCommand(cmdReadStatus))
+    if (!SendCommand(cmdReadStatus, KelnetStatusPayload))
         return false;
     TKelnetBuffer Buf{};
     int Count = 0;
@@ -413,7 +435,7 @@ bool TCommunicator::ReadCodePage(uint16_t Page, uint16_t Count, TKelnetBuffer& B
     if (!BuildFrame(KelnetPanelNad, Nad, cmdReadCodePage, KelnetKindRequest, 0, Frame, Len,
                     PasswordSum))
         return false;
-    if (!SendFrame(Frame.data(), Len, KelnetTries))
+    if (!SendFrame(Frame.data(), Len, KelnetTries, Count))
         return false;
     int Got = 0;
     HexToBytes(PayloadText, Buf, false, Got);
@@ -559,11 +581,12 @@ bool TCommunicator::ReadValues(int N1, int N2, int N4, const TAddressTable& Addr
     if (!BuildFrame(KelnetPanelNad, Nad, cmdReadValues, KelnetKindRequest, 0, Frame, Len,
                     PasswordSum))
         return false;
-    if (!SendFrame(Frame.data(), Len, KelnetTries))
+    const int Values = N1 + 2 * N2 + 4 * N4;
+    if (!SendFrame(Frame.data(), Len, KelnetTries, Values))
         return false;
     int Count = 0;
     HexToBytes(PayloadText, Buffer, false, Count);
-    return N1 + 2 * N2 + 4 * N4 <= Count;
+    return Values <= Count;
 }
 
 bool TCommunicator::WriteValues(int N1, int N2, int N4, const TAddressTable& Addresses,

@@ -8,6 +8,7 @@
 #include "link/hCommunication.h"
 #include "link/uEthernetUtils.h"
 #include "link/uKelnet.h"
+#include "link/uOwedReplies.h"
 #include "link/uTavixVars.h"
 #include "platform/core/Classes.h"
 #include "platform/core/UdpServer.h"
@@ -31,7 +32,14 @@ public:
     bool Open(const std::string& AdapterID);
     void Close();
     void BindToAdapter();
-    bool SendFrame(const uint8_t* Buf, int Len, int Tries);
+    // ReplyPayload is the payload length of the only reply that can answer
+    // the request (a status, a code page of the count asked, the values
+    // asked), or KelnetAnyPayload when the reply is not read. A reply of
+    // another length is a stray: a late reply or a copy meant for an earlier
+    // request, and the wait goes on for the answer. Before the request
+    // leaves, the replies that earlier exchanges still owe are let pass (see
+    // TOwedReplies).
+    bool SendFrame(const uint8_t* Buf, int Len, int Tries, int ReplyPayload = KelnetAnyPayload);
     // Where the next try goes: TargetIP, else the adapter's broadcast address,
     // else the limited broadcast address.
     std::string ChooseDestination() const;
@@ -39,13 +47,13 @@ public:
     // The start of every wait: State 4 and the texts of the last reply cleared.
     // WaitForReply then pumps messages until a frame or the time-out.
     void BeginWait();
-    bool SendCommand(uint8_t Command);
+    bool SendCommand(uint8_t Command, int ReplyPayload = KelnetAnyPayload);
     // The endpoint's read handler: one datagram from PeerIP and PeerPort.
     // While TargetIP holds a dotted unicast address only datagrams from it
     // and from Port are heard; a datagram longer than
     // KelnetDatagramBufferSize is dropped whole. A reply to another station
-    // does not end the wait, and neither does a late copy of the reply the
-    // previous exchange took (see SendFrame).
+    // does not end the wait, and neither does a reply whose payload cannot
+    // answer the request (see SendFrame).
     void DoUDPRead(const uint8_t* Data, size_t Size, const std::string& PeerIP, uint16_t PeerPort);
     // True while any sender may answer: no dotted target yet (discovery), or
     // a target that is a broadcast address.
@@ -95,17 +103,22 @@ public:
     uint8_t ReplyKind = 0;
     std::string StaticIP;
 
+    // What the link has seen of the replies that answered nothing.
+    const TOwedReplies& OwedReplies() const { return FOwedReplies; }
+
 private:
-    // A slow controller answers every try of a retried exchange: the reply
-    // taken may answer an earlier try, and the replies to the later ones are
-    // still on their way. Kelnet carries no request number, and a controller's
-    // values change between tries, so nothing in such a reply tells it from
-    // the answer to the next request; it is let pass before that request is
-    // sent.
-    void AwaitLateReplies();
+    // Processes messages until the replies still owed have come or are
+    // given up.
+    void AwaitOwedReplies();
 
     std::string FLastError;
-    int FLateReplies = 0;
-    uint32_t FLateReplyTick = 0;
-    uint32_t FLateReplyWindowMs = 0;
+    TOwedReplies FOwedReplies;
+    // The try whose wait runs, and the payload length its answer must have.
+    int FTry = 1;
+    int FReplyPayload = KelnetAnyPayload;
+    // The request that waits, and the last one answered with that answer's
+    // payload text.
+    std::string FRequest;
+    std::string FLastRequest;
+    std::string FLastAnswer;
 };

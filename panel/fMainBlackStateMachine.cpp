@@ -73,6 +73,9 @@ void TfmMainBlack::RunStep(uint32_t Now)
     if (State == csFailed)
         State = csRestart;
     if (State == csRestart) {
+        // A write still pending belongs to the variables of the last walk,
+        // which the download replaces.
+        WritePending = false;
         DrawStatus(false);
         State = csSettings;
     }
@@ -161,6 +164,9 @@ void TfmMainBlack::RunStep(uint32_t Now)
         // restarted the walk already.
         if (State == csHealthCheck)
             State = Healthy ? csPolling : csRestart;
+        // Nor may a press kept during a failed check hurry the next walk.
+        if (State == csRestart)
+            WritePending = false;
     }
 }
 

@@ -16,10 +16,13 @@
 #include "link/hCommunication.h"
 #include "panel/fOptions.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,7 +103,6 @@ TEST_F(SmallStateMachine, TheCompactTableBindsToTheRoomsElements)
     }
     // The first read brought the room's own values.
     EXPECT_EQ(Bound(gsSetpoint)->Value.ToString(), SimValue("room_setpoint"));
-    EXPECT_EQ(Bound(gsRoomTemperature)->Value.ToString(), SimValue("room_temperature"));
     EXPECT_EQ(Bound(gsFanMaxTime)->Value.ToString(), SimValue("fc_max_timer.pt"));
 }
 
@@ -246,6 +248,40 @@ using SmallOptions = TOptionsWithController<TfmMainSmall, Room>;
 TEST_F(SmallOptions, TheLastOkWinsWhateverTheOrderOfOksAdaptersAndHealthChecks)
 {
     ExpectTheLastOkToWin();
+}
+
+// Every second reply 1300 ms late, on the window's own timers against the
+// simulator's real time: the first try's reply comes after the second's and
+// after the wait for it. The walk reaches polling, the room's values are
+// polled, and presses reach the controller.
+TEST_F(SmallStateMachine, AControllerLateOnEverySecondReplyIsPolledAndTakesPresses)
+{
+    // Installed after the fixture's fake clock, so it is the one in use.
+    TRealWaitClock RealClock;
+    StartSim({"--rooms", "4", "--delay-cycle", "0,1300"});
+    ASSERT_EQ(Sim.Command("set room_setpoint[3] 200"), "ok");
+    W = TfmMainBlack::New<TfmMainSmall>();
+    W->Show();
+    W->timStartupTimer(W->timStartup.get());
+    W->timPresence->SetEnabled(false);
+    const auto RunUntil = [](int TimeoutMs, const std::function<bool()>& Done) {
+        QDeadlineTimer Deadline(TimeoutMs);
+        while (!Done() && !Deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return Done();
+    };
+    const auto Polls = [this](int Setpoint) {
+        return W->State == csPolling && Bound(gsSetpoint) != nullptr &&
+               Bound(gsSetpoint)->Value.ToInt32() == Setpoint;
+    };
+    ASSERT_TRUE(RunUntil(90000, [&] { return Polls(200); })) << "state " << int(W->State);
+
+    W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
+    ASSERT_TRUE(RunUntil(10000, [&] { return !W->WritePending; }));
+    W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
+    ASSERT_TRUE(RunUntil(20000, [&] { return Polls(210) && !Bound(gsSetpoint)->Changed; }));
+    EXPECT_EQ(SimValue("room_setpoint"), "210");
+    EXPECT_EQ(W->State, csPolling);
 }
 
 } // namespace

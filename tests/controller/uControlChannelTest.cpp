@@ -36,6 +36,7 @@ TEST_F(ControlChannel, SwitchesTheFaultsOnAndOff)
     const TCase Cases[] = {
         {"no-reply", &TFaultSwitches::NoReply},
         {"split", &TFaultSwitches::Split},
+        {"twice", &TFaultSwitches::Twice},
         {"prefix", &TFaultSwitches::Prefix},
         {"bad-checksum", &TFaultSwitches::BadChecksum},
         {"other-sender", &TFaultSwitches::OtherSender},
@@ -51,8 +52,13 @@ TEST_F(ControlChannel, SwitchesTheFaultsOnAndOff)
     }
     EXPECT_EQ(Do("drop-every 4"), "ok");
     EXPECT_EQ(C->Faults().DropEvery, 4u);
+    EXPECT_EQ(Do("delay-cycle 0,1150"), "ok");
+    EXPECT_EQ(C->Faults().DelayCycle, (std::vector<uint32_t>{0, 1150}));
+    EXPECT_EQ(Do("delay-cycle 0,x").rfind("error delay-cycle wants up to 64 delays", 0), 0u);
+    EXPECT_EQ(C->Faults().DelayCycle, (std::vector<uint32_t>{0, 1150}));
     EXPECT_EQ(Do("delay 700"), "ok");
     EXPECT_EQ(C->Faults().DelayMs, 700u);
+    EXPECT_TRUE(C->Faults().DelayCycle.empty()) << "a steady delay ends the cycle";
     EXPECT_EQ(Do("dest 2"), "ok");
     EXPECT_EQ(C->Faults().ReplyDest, 2);
     for (const char* Bad :
@@ -188,6 +194,24 @@ TEST(ControlChannelParsers, ReadNumbersTimesAndVariableReferences)
     EXPECT_EQ(Minute, 1439);
     for (const char* Bad : {"", "7", "7:5", "007:05", ":05", "07:+5", "+7:05", "07:05:00"})
         EXPECT_FALSE(ParseDayTime(Bad, Minute)) << Bad;
+
+    std::vector<uint32_t> Delays;
+    EXPECT_TRUE(ParseDelayCycle("1150", Delays));
+    EXPECT_EQ(Delays, (std::vector<uint32_t>{1150}));
+    EXPECT_TRUE(ParseDelayCycle("0,0x10,60000", Delays));
+    EXPECT_EQ(Delays, (std::vector<uint32_t>{0, 16, 60000}));
+    std::string Longest = "1";
+    for (size_t I = 1; I < DelayCycleMaxEntries; ++I)
+        Longest += ",1";
+    EXPECT_TRUE(ParseDelayCycle(Longest, Delays));
+    EXPECT_EQ(Delays.size(), DelayCycleMaxEntries);
+    for (const std::string& Bad : {std::string(), std::string(","), std::string("1,"),
+                                   std::string(",1"), std::string("1,,2"), std::string("1, 2"),
+                                   std::string("-1"), std::string("60001"), Longest + ",1"}) {
+        Delays = {7};
+        EXPECT_FALSE(ParseDelayCycle(Bad, Delays)) << Bad;
+        EXPECT_EQ(Delays, (std::vector<uint32_t>{7})) << "unchanged by " << Bad;
+    }
 
     std::string Name;
     int Index = -1;

@@ -44,7 +44,10 @@ TEST(SimOptions, ReadsEveryOptionInBothSpellings)
                                  "--drop-every",
                                  "5",
                                  "--delay=700",
+                                 "--delay-cycle",
+                                 "0,1150",
                                  "--split",
+                                 "--twice",
                                  "--prefix",
                                  "--bad-checksum",
                                  "--other-sender",
@@ -65,9 +68,10 @@ TEST(SimOptions, ReadsEveryOptionInBothSpellings)
     EXPECT_EQ(O.Controller.FixedDayMinute, 390);
     EXPECT_FALSE(O.Controller.Running);
     const TFaultSwitches& F = O.Controller.Faults;
-    EXPECT_TRUE(F.NoReply && F.Split && F.Prefix && F.BadChecksum && F.OtherSender);
+    EXPECT_TRUE(F.NoReply && F.Split && F.Twice && F.Prefix && F.BadChecksum && F.OtherSender);
     EXPECT_EQ(F.DropEvery, 5u);
     EXPECT_EQ(F.DelayMs, 700u);
+    EXPECT_EQ(F.DelayCycle, (std::vector<uint32_t>{0, 1150}));
     EXPECT_EQ(F.ReplyDest, 2);
     EXPECT_EQ(O.OtherAddress, "127.0.0.9");
     EXPECT_TRUE(O.ExitOnEof);
@@ -84,7 +88,10 @@ TEST(SimOptions, RefusesWhatItCannotUse)
         {"--rooms", "1001"},
         {"--time", "25:00"},
         {"--delay", "x"},
+        {"--delay-cycle"},
+        {"--delay-cycle", "0,x"},
         {"--split=yes"},
+        {"--twice=yes"},
         {"port"},
         {"--program-id", "0x100000000"},
     };

@@ -325,6 +325,7 @@ TEST_F(TavixController, FaultSwitchesShapeTheReply)
         {"prefix", {.Prefix = true}},
         {"split and prefix", {.Split = true, .Prefix = true}},
         {"delay", {.DelayMs = 700}},
+        {"twice", {.Twice = true}},
         {"other sender", {.OtherSender = true}},
         {"destination 2", {.ReplyDest = 2}},
     };
@@ -336,6 +337,7 @@ TEST_F(TavixController, FaultSwitchesShapeTheReply)
         const TBytes Sent(Plan.Data(), Plan.Data() + Plan.Length);
         EXPECT_EQ(Sent[0] == 0xAA, !T.Faults.Prefix);
         EXPECT_EQ(Plan.DelayMs, T.Faults.DelayMs);
+        EXPECT_EQ(Plan.Copies, T.Faults.Twice ? 2 : 1);
         EXPECT_EQ(Plan.FromOtherSender, T.Faults.OtherSender);
         if (T.Faults.Split) {
             // The first part carries the start bytes, the second completes the frame.
@@ -380,6 +382,30 @@ TEST_F(TavixController, DropEveryLosesEveryNthReply)
     EXPECT_FALSE(Ask(cmdPing).Parsed);
     C->SetFaults({});
     EXPECT_TRUE(Ask(cmdPing).Parsed);
+}
+
+TEST_F(TavixController, ADelayCycleGivesTheRepliesThatLeaveItsDelaysInTurn)
+{
+    const auto Delays = [this](int Replies) {
+        std::string Seen;
+        for (int I = 0; I < Replies; ++I) {
+            const TBytes Frame = RequestFrame(cmdPing);
+            TReplyPlan Plan;
+            Seen += C->HandleDatagram(Frame.data(), Frame.size(), Plan)
+                        ? std::to_string(Plan.DelayMs) + " "
+                        : "- ";
+        }
+        return Seen;
+    };
+    C->SetFaults({.DelayMs = 700, .DelayCycle = {0, 1150, 30}});
+    EXPECT_EQ(Delays(7), "0 1150 30 0 1150 30 0 ") << "in place of the steady delay";
+    // A lost reply takes no place in the cycle.
+    C->SetFaults({.DropEvery = 2, .DelayCycle = {0, 1150, 30}});
+    EXPECT_EQ(Delays(6), "1150 - 30 - 0 - ") << "the same cycle goes on";
+    C->SetFaults({.DelayCycle = {5, 6}});
+    EXPECT_EQ(Delays(3), "5 6 5 ") << "a new cycle starts from its first delay";
+    C->SetFaults({.DelayMs = 40});
+    EXPECT_EQ(Delays(2), "40 40 ");
 }
 
 TEST_F(TavixController, LogsTheRequestsItServes)

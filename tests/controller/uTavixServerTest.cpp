@@ -160,6 +160,34 @@ TEST_F(TavixServer, SendsASplitReplyAsTwoDatagramsThatMakeOneFrame)
     EXPECT_EQ(ParseReply(Whole).Payload, (TBytes{1, 2}));
 }
 
+TEST_F(TavixServer, SendsEveryReplyTwiceWhenAskedAlsoWhenItIsLate)
+{
+    TFakeClock Clock(50000);
+    Server->RunOnce(0);
+    for (const uint32_t Delay : {0u, 300u}) {
+        SCOPED_TRACE(Delay);
+        SetFaults({.DelayMs = Delay, .Split = true, .Twice = true});
+        ASSERT_TRUE(Client.Send(RequestFrame(cmdReadStatus), Server->LocalPort()));
+        Server->RunOnce(0);
+        Clock.Advance(Delay);
+        Server->SendDue(GetTickCount());
+        // Each copy whole, in its two parts, before the next.
+        for (int Copy = 0; Copy < 2; ++Copy) {
+            SCOPED_TRACE(Copy);
+            TBytes First;
+            TBytes Second;
+            std::string From;
+            ASSERT_TRUE(Client.Receive(First, From));
+            ASSERT_TRUE(Client.Receive(Second, From));
+            First.insert(First.end(), Second.begin(), Second.end());
+            EXPECT_EQ(ParseReply(First).Payload, (TBytes{1, 2}));
+        }
+        TBytes More;
+        std::string From;
+        EXPECT_FALSE(Client.Receive(More, From, 20));
+    }
+}
+
 TEST_F(TavixServer, HoldsDelayedRepliesUntilTheyAreDueInTheOrderTheyFallDue)
 {
     TFakeClock Clock(50000);

@@ -122,6 +122,15 @@ protected:
         };
     }
 
+    // Another link on loopback that talks to the peer: one that has learnt
+    // nothing from the exchanges of the test before.
+    void AimAtPeer(TCommunicator& Link)
+    {
+        ASSERT_TRUE(Link.Open(LoopbackID));
+        Link.TargetIP = "127.0.0.1";
+        Link.Port = Peer.Port();
+    }
+
     std::vector<TRequest> Requests() const
     {
         std::vector<TRequest> Result;
@@ -570,6 +579,10 @@ TEST_F(CommunicatorTest, ASlowControllerAnswersEveryExchangeWithItsOwnReply)
         {"900 ms, the same bytes each time", 900, SameBytes},
         {"600 ms, bytes that change between tries", 600, ChangingBytes},
         {"900 ms, bytes that change between tries", 900, ChangingBytes},
+        // Slower than two time-outs: the first try's reply comes in the
+        // third try's wait, and two more follow.
+        {"1200 ms, pages", 1200, EchoPage},
+        {"1200 ms, bytes that change between tries", 1200, ChangingBytes},
     };
     constexpr uint16_t Pages = 4;
     for (const auto& C : Cases) {
@@ -590,18 +603,131 @@ TEST_F(CommunicatorTest, ASlowControllerAnswersEveryExchangeWithItsOwnReply)
                 Payload = {R->Data[0], Kind == EchoPage ? R->Data[1] : Count++};
             P.Reply(Got, ReplyFrame(Payload), Delay);
         };
+        const uint32_t Tries = C.DelayMs / KelnetReplyTimeoutMs + 1;
         for (uint16_t Page = 0; Page < Pages; ++Page) {
             SCOPED_TRACE(Page);
             TKelnetBuffer Buf{};
             ASSERT_TRUE(Slow.ReadCodePage(Page, 2, Buf));
             EXPECT_EQ(Buf[0], Kind == SameBytes ? 0x5A : Page);
             // The first try's reply is the one taken.
-            const uint8_t Second[] = {0x00, 0x5A, static_cast<uint8_t>(0x80 + 2 * Page)};
+            const uint8_t Second[] = {0x00, 0x5A, static_cast<uint8_t>(0x80 + Tries * Page)};
             EXPECT_EQ(Buf[1], Second[Kind]);
         }
-        // Two tries each: no exchange took the late twin of the one before.
-        EXPECT_EQ(Controller.Received.size(), 2u * Pages);
+        // As many tries each as the delay needs: no exchange took a late
+        // twin of the one before.
+        EXPECT_EQ(Controller.Received.size(), Tries * Pages);
     }
+}
+
+TEST_F(CommunicatorTest, TheExchangeAfterARetriedOneLeavesOnceTheOwedReplyHasCome)
+{
+    // 700 ms late: the first try's reply ends the second try's wait, the
+    // second try's reply follows 505 ms later, well inside the wait for it.
+    Peer.OnDatagram = [](TScriptedUdpPeer& P, const auto& Got) {
+        P.Reply(Got, ReplyFrame({0x5A}), 700);
+    };
+    ASSERT_TRUE(Comm.Ping());
+    ASSERT_EQ(Peer.Received.size(), 2u);
+    Peer.OnDatagram = [](TScriptedUdpPeer& P, const auto& Got) { P.Reply(Got, ReplyFrame({})); };
+    const uint32_t OwedArrives = Peer.Received[1].Tick + 700;
+    ASSERT_TRUE(Comm.Ping());
+    ASSERT_EQ(Peer.Received.size(), 3u);
+    EXPECT_GE(Peer.Received[2].Tick, OwedArrives);
+    EXPECT_LE(Peer.Received[2].Tick, OwedArrives + 2 * KelnetWaitStepMs);
+}
+
+// Replies whose payload cannot be the answer to the request that waits: the
+// wait goes on for the answer within its time-out.
+TEST_F(CommunicatorTest, AReplyOfAnotherLengthThanTheAnswerDoesNotEndTheWait)
+{
+    TTavixVarList Values;
+    Values.Add(std::make_unique<TTavixVar>("w", 0x40, 0, 1, 0, scopeGlobal, typeWord, "",
+                                           TVariant(uint16_t(0))));
+    // Each gives what it took: the status bytes, the page's first byte, the
+    // word's low byte.
+    using TExchange = std::function<bool(TCommunicator&, TBytes&)>;
+    const TExchange Status = [](TCommunicator& L, TBytes& Took) {
+        uint8_t S1 = 0;
+        uint8_t S2 = 0;
+        const bool Ok = L.ReadStatus(S1, S2);
+        Took = {S1, S2};
+        return Ok;
+    };
+    const TExchange Page = [](TCommunicator& L, TBytes& Took) {
+        TKelnetBuffer Buf{};
+        const bool Ok = L.ReadCodePage(0x200, 80, Buf);
+        Took = {Buf[0]};
+        return Ok;
+    };
+    const TExchange Read = [&Values](TCommunicator& L, TBytes& Took) {
+        const bool Ok = L.ReadVariables(&Values);
+        Took = {static_cast<uint8_t>(Values.Items(0)->GetRawValue())};
+        return Ok;
+    };
+    struct TCase
+    {
+        const char* Name;
+        TExchange Exchange;
+        TBytes Stray;
+        TBytes Answer;
+        TBytes Took;
+    } Cases[] = {
+        {"a status with three bytes", Status, {1, 2, 0}, {1, 3}, {1, 3}},
+        {"a status with one byte", Status, {1}, {1, 3}, {1, 3}},
+        {"a code page one byte short", Page, TBytes(79, 7), TBytes(80, 8), {8}},
+        {"a code page one byte long", Page, TBytes(81, 7), TBytes(80, 8), {8}},
+        {"a whole page for part of one", Page, TBytes(256, 7), TBytes(80, 8), {8}},
+        {"values one byte long", Read, {1, 2, 3}, {4, 5}, {4}},
+        {"values one byte short", Read, {1}, {4, 5}, {4}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        for (const bool AnswerFollows : {true, false}) {
+            SCOPED_TRACE(AnswerFollows ? "the answer follows" : "no answer");
+            TCommunicator Link;
+            ASSERT_NO_FATAL_FAILURE(AimAtPeer(Link));
+            const QByteArray Stray = ReplyFrame(C.Stray);
+            const QByteArray Answer = ReplyFrame(C.Answer);
+            Peer.Received.clear();
+            Peer.OnDatagram = [&](TScriptedUdpPeer& P, const auto& Got) {
+                P.Reply(Got, Stray);
+                if (AnswerFollows)
+                    P.Reply(Got, Answer, 100);
+            };
+            const uint32_t Start = Clock.Now;
+            TBytes Took;
+            EXPECT_EQ(C.Exchange(Link, Took), AnswerFollows);
+            EXPECT_EQ(Peer.Received.size(), AnswerFollows ? 1u : 3u);
+            if (AnswerFollows) {
+                EXPECT_EQ(Took, C.Took);
+                EXPECT_LT(Clock.Now - Start, KelnetReplyTimeoutMs);
+            }
+        }
+    }
+}
+
+TEST_F(CommunicatorTest, RepliesThatAreNotReadEndTheWaitWhateverTheirLength)
+{
+    const TBytes Zero;
+    const TBytes Long(300, 1);
+    for (const TBytes& Payload : {Zero, Long}) {
+        SCOPED_TRACE(Payload.size());
+        AnswerPayload(Payload);
+        Peer.Received.clear();
+        EXPECT_TRUE(Comm.Ping());
+        EXPECT_TRUE(Comm.WriteMemory(0, 0, nullptr));
+        TTavixVarList Empty;
+        EXPECT_TRUE(Comm.WriteVariables(&Empty));
+        EXPECT_EQ(Peer.Received.size(), 3u);
+    }
+    // A reply with its flag set keeps no payload: it ends a status read,
+    // which then fails at once.
+    AnswerEvery({ReplyFrame({1, 2}, 1, 1, 1)});
+    Peer.Received.clear();
+    uint8_t S1 = 0;
+    uint8_t S2 = 0;
+    EXPECT_FALSE(Comm.ReadStatus(S1, S2));
+    EXPECT_EQ(Peer.Received.size(), 1u);
 }
 
 TEST_F(CommunicatorTest, APlatformFailureEndsTheTriesAtOnce)
@@ -621,9 +747,7 @@ TEST_F(CommunicatorTest, APlatformFailureEndsTheTriesAtOnce)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         TCommunicator Broken;
-        ASSERT_TRUE(Broken.Open(LoopbackID));
-        Broken.TargetIP = "127.0.0.1";
-        Broken.Port = Peer.Port();
+        ASSERT_NO_FATAL_FAILURE(AimAtPeer(Broken));
         C.Break(Broken);
         const uint32_t Before = Clock.Now;
         EXPECT_FALSE(Broken.Ping());
@@ -743,9 +867,8 @@ TEST_F(CommunicatorTest, StatusBytesAndTheirRanges)
         bool Running;
     } Cases[] = {
         {{1, 2}, true, 1, 2, true},      {{1, 3}, true, 1, 3, false},
-        {{0, 2}, true, 0, 2, false},     {{1, 4, 9}, true, 1, 4, false},
+        {{0, 2}, true, 0, 2, false},     {{1, 4}, true, 1, 4, false},
         {{2, 2}, false, 0xEE, 2, false}, {{1, 5}, false, 1, 0xEE, false},
-        {{1}, false, 0xEE, 0xEE, false}, {{}, false, 0xEE, 0xEE, false},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(Hex(C.Payload));
@@ -822,6 +945,10 @@ protected:
             Image[I] = static_cast<uint8_t>(I * 7 + (I >> 8));
         Peer.OnDatagram = [this](TScriptedUdpPeer& P, const auto& Got) {
             const auto R = DecodeRequest(Got.Bytes);
+            if (R && R->Command == cmdPing)
+                Answer(P, Got, {});
+            if (R && R->Command == cmdReadStatus)
+                Answer(P, Got, {1, 2});
             if (!R || R->Command != cmdReadCodePage || R->Data.size() != 4)
                 return;
             const uint32_t Page = R->Data[0] | (R->Data[1] << 8);
@@ -833,8 +960,28 @@ protected:
                 const uint32_t A = Page * 256 + I;
                 Payload.push_back(A < Image.size() ? Image[A] : 0);
             }
-            P.Reply(Got, ReplyFrame(Payload));
+            Answer(P, Got, Payload);
         };
+    }
+
+    // The Nth reply leaves Delays[N mod size] late, and with Twice a copy
+    // of it CopyAfterMs later.
+    void Answer(TScriptedUdpPeer& P, const TScriptedUdpPeer::TDatagram& Got, const TBytes& Payload)
+    {
+        const uint32_t Delay = Delays[Replied++ % Delays.size()];
+        P.Reply(Got, ReplyFrame(Payload), Delay);
+        if (Twice)
+            P.Reply(Got, ReplyFrame(Payload), Delay + CopyAfterMs);
+    }
+
+    // Lets Ms of the test clock pass while messages are processed, as
+    // between two polling steps.
+    void PassTime(uint32_t Ms)
+    {
+        for (uint32_t Spent = 0; Spent < Ms; Spent += KelnetWaitStepMs) {
+            ProcessMessages();
+            Clock.SleepUntilInput(KelnetWaitStepMs);
+        }
     }
 
     void PutHeader(uint32_t ProgramId, uint32_t DirAddress, uint16_t DirCount,
@@ -883,6 +1030,10 @@ protected:
 
     TBytes Image;
     uint32_t SilentPage = 0xFFFFFFFF;
+    std::vector<uint32_t> Delays{0};
+    bool Twice = false;
+    uint32_t CopyAfterMs = 0;
+    size_t Replied = 0;
 };
 
 TEST_F(CodeMemoryTest, ReadCodeMemoryAsksPagesFromTheirStart)
@@ -909,6 +1060,76 @@ TEST_F(CodeMemoryTest, ReadCodeMemoryAsksPagesFromTheirStart)
         EXPECT_EQ(PageRequests(), C.Pages);
         EXPECT_EQ(Stream.Bytes(), ImageBytes(static_cast<uint32_t>(C.Address), C.Size));
         EXPECT_EQ(Stream.Position(), 0);
+    }
+}
+
+// Every second reply 1150 ms late: each retried exchange's first reply comes
+// after the second, and after the tries' spacing. Once such a reply has been
+// seen, the wait for owed replies covers it, and every page gets its own.
+TEST_F(CodeMemoryTest, AControllerLateOnEverySecondReplyGivesEachPageItsOwn)
+{
+    struct TCase
+    {
+        const char* Name;
+        // Leaves the first late reply to come after its wait.
+        std::function<void(TCommunicator&)> Before;
+    } Cases[] = {
+        {"seen in the next request's wait, of another length",
+         [](TCommunicator& L) {
+             uint8_t S1 = 0;
+             uint8_t S2 = 0;
+             EXPECT_TRUE(L.ReadStatus(S1, S2));
+         }},
+        {"seen while no request waits",
+         [this](TCommunicator& L) {
+             TKelnetBuffer Buf{};
+             EXPECT_TRUE(L.ReadCodePage(0x203, 256, Buf));
+             PassTime(1000);
+         }},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TCommunicator Link;
+        ASSERT_NO_FATAL_FAILURE(AimAtPeer(Link));
+        Delays = {1150, 0};
+        Replied = 0;
+        C.Before(Link);
+        TMemoryStream Stream;
+        ASSERT_TRUE(Link.ReadCodeMemory(0x20000, 768, &Stream));
+        EXPECT_EQ(Stream.Bytes(), ImageBytes(0x20000, 768));
+        EXPECT_GT(Link.OwedReplies().LateMs(), 600u);
+        PassTime(2000);
+    }
+}
+
+// Every reply twice: the copy of one page must not answer the next request.
+// The first reply's copy shows the link that this controller sends two.
+TEST_F(CodeMemoryTest, AControllerThatAnswersTwiceGivesEachPageItsOwn)
+{
+    struct TCase
+    {
+        const char* Name;
+        uint32_t DelayMs;
+        uint32_t CopyAfterMs;
+    } Cases[] = {
+        // Already waiting when the next request leaves.
+        {"back to back", 0, 0},
+        // Still on its way when the next request leaves.
+        {"100 ms late, the copy 10 ms behind", 100, 10},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TCommunicator Link;
+        ASSERT_NO_FATAL_FAILURE(AimAtPeer(Link));
+        Delays = {C.DelayMs};
+        Twice = true;
+        CopyAfterMs = C.CopyAfterMs;
+        ASSERT_TRUE(Link.Ping());
+        TMemoryStream Stream;
+        ASSERT_TRUE(Link.ReadCodeMemory(0x20000, 1024, &Stream));
+        EXPECT_EQ(Stream.Bytes(), ImageBytes(0x20000, 1024));
+        EXPECT_EQ(Link.OwedReplies().Copies(), 1);
+        PassTime(200);
     }
 }
 
@@ -1174,8 +1395,8 @@ const TBytes MixedAddressData = {0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x45, 0x23,
 TEST_F(ValueExchangeTest, ReadGroupsByWidthAndSpreadsTheReplyBack)
 {
     FillMixed();
-    AnswerPayload({0x7F, 0x80, 0xFE, 0xFF, 0xFE, 0xFF, 0x00, 0x00, 0xAC, 0x41, 0x78, 0x56, 0x34,
-                   0x12, 0xEE, 0xEE});
+    AnswerPayload(
+        {0x7F, 0x80, 0xFE, 0xFF, 0xFE, 0xFF, 0x00, 0x00, 0xAC, 0x41, 0x78, 0x56, 0x34, 0x12});
     ASSERT_TRUE(Comm.ReadVariables(&List));
     const auto Req = Requests();
     ASSERT_EQ(Req.size(), 1u);
@@ -1260,7 +1481,8 @@ TEST_F(ValueExchangeTest, ListsWithoutExchangeableVariables)
 
 TEST_F(ValueExchangeTest, WhatIsRefusedSendsNothing)
 {
-    AnswerPayload(TBytes(404, 0));
+    // 51 words and 50 longs.
+    AnswerPayload(TBytes(2 * 51 + 4 * 50, 0));
     EXPECT_FALSE(Comm.ReadVariables(nullptr));
     EXPECT_FALSE(Comm.WriteVariables(nullptr));
 

@@ -432,6 +432,31 @@ TEST_F(StateMachine, TheHealthCheckRestartsAChangedOrStoppedControllerWithoutThe
     EXPECT_TRUE(W->Calls.empty());
 }
 
+// A press while the step that finds the program changed waits on the
+// controller: its variable goes with the old allocation list, and so does
+// the write.
+TEST_F(StateMachine, APendingWriteEndsWithTheWalkItBelongedTo)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    ASSERT_EQ(Sim.Command("program-id 77").rfind("ok", 0), 0u);
+    for (int S = 1; S <= 10; ++S)
+        ASSERT_TRUE(StepAfter(1000));
+    const QPoint At = Centre(*W->btnLights0);
+    QTimer::singleShot(0, [&] { Click(*W, At.x(), At.y()); });
+    ASSERT_TRUE(StepAfter(1000));
+    ASSERT_EQ(W->State, csRestart);
+    EXPECT_FALSE(W->WritePending);
+
+    // The new walk keeps the usual second, and writes nothing of the old.
+    EXPECT_FALSE(StepAfter(100));
+    Sim.Command("log clear");
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(W->Calls, FullWalk);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 0);
+}
+
 TEST_F(StateMachine, StepsComeOnceASecondAndAtOnceForAPendingWrite)
 {
     StartSim();
@@ -817,6 +842,29 @@ protected:
         return Done();
     }
 
+    // Presses btnUp (or the up key) Presses times, EveryMs apart, on the
+    // window's running timers, and waits until every press has been written.
+    bool PressUp(int Presses, int EveryMs, bool ByKey)
+    {
+        const QPoint Up = Centre(*W->btnUp);
+        int Made = 0;
+        QTimer Presser;
+        Presser.setInterval(EveryMs);
+        QObject::connect(&Presser, &QTimer::timeout, [&] {
+            if (ByKey)
+                Key(*W, Qt::Key_Up);
+            else
+                Click(*W, Up.x(), Up.y() - 10);
+            if (++Made == Presses)
+                Presser.stop();
+        });
+        Presser.start();
+        return RunUntil(30000, [&] {
+            return Made == Presses && !W->WritePending && Bound(gvSetpoint) != nullptr &&
+                   !Bound(gvSetpoint)->Changed;
+        });
+    }
+
     // Installed after the fixture's fake clock, so it is the one in use.
     TRealWaitClock RealClock;
 };
@@ -854,28 +902,99 @@ TEST_F(SlowController, EveryPressOfABurstAndOfASlowSeriesReachesTheController)
         // The next step checks the controller's health.
         RealClock.Advance(10000);
         W->timUpdate->SetEnabled(true);
-        const QPoint Up = Centre(*W->btnUp);
-        int Made = 0;
-        QTimer Presser;
-        Presser.setInterval(C.EveryMs);
-        QObject::connect(&Presser, &QTimer::timeout, [&] {
-            if (C.ByKey)
-                Key(*W, Qt::Key_Up);
-            else
-                Click(*W, Up.x(), Up.y() - 10);
-            if (++Made == C.Presses)
-                Presser.stop();
-        });
-        Presser.start();
-        const bool Settled = RunUntil(30000, [&] {
-            return Made == C.Presses && !W->WritePending && !Bound(gvSetpoint)->Changed;
-        });
-        Presser.stop();
-        ASSERT_TRUE(Settled);
+        ASSERT_TRUE(PressUp(C.Presses, C.EveryMs, C.ByKey));
         EXPECT_EQ(SimValue("room_setpoint"), std::to_string(200 + 5 * C.Presses));
         EXPECT_EQ(W->State, csPolling);
         EXPECT_TRUE(W->Calls.empty()) << "the walk started again";
     }
 }
+
+// Controllers whose replies come more than once or later than their wait,
+// on the window's own timers against the real time of the simulator: the
+// walk reaches polling, the values polled are the controller's own, presses
+// reach it, and polling goes on without a new walk. Each case is a test of
+// its own, so that they run side by side.
+struct TUnsteadyCase
+{
+    const char* Name;
+    std::vector<std::string> SimArgs;
+    // Switched on once polling has begun, just before the step that checks
+    // the controller's health.
+    const char* BeforeHealthCheck;
+    // The walk succeeds at its first try.
+    bool OneWalk;
+    // The steps of a quiet second are counted.
+    bool ReadsOnceASecond;
+};
+
+class UnsteadyController : public SlowController,
+                           public ::testing::WithParamInterface<TUnsteadyCase>
+{
+};
+
+TEST_P(UnsteadyController, ReachesPollingPollsItsValuesAndTakesEveryPress)
+{
+    const TUnsteadyCase& C = GetParam();
+    StartSim(C.SimArgs);
+    CreateWindow();
+    W->timUpdate->SetEnabled(true);
+    ASSERT_TRUE(RunUntil(90000, [&] { return W->State == csPolling && !W->Busy; }))
+        << "state " << int(W->State);
+    if (C.OneWalk) {
+        EXPECT_EQ(W->Calls, FullWalk);
+    }
+    W->timUpdate->SetEnabled(false);
+    W->Calls.clear();
+
+    ASSERT_EQ(Sim.Command("set room_setpoint[1] 200"), "ok");
+    if (C.BeforeHealthCheck != nullptr) {
+        ASSERT_EQ(Sim.Command(C.BeforeHealthCheck), "ok");
+    }
+    RealClock.Advance(10000);
+    W->timUpdate->SetEnabled(true);
+    // A press before the read brought 200 would count from another value.
+    // Unbound while a new walk downloads again.
+    const auto Polled = [this](int Position, int Value) {
+        return [this, Position, Value] {
+            return Bound(Position) != nullptr && Bound(Position)->Value.ToInt32() == Value;
+        };
+    };
+    ASSERT_TRUE(RunUntil(10000, Polled(gvSetpoint, 200)));
+    ASSERT_TRUE(PressUp(4, 300, false));
+    EXPECT_EQ(SimValue("room_setpoint"), "220");
+
+    const int Light = Bound(gvLight1)->Value.ToInt32() == 0 ? 1 : 0;
+    ASSERT_EQ(Sim.Command("set room_light_1[1] " + std::to_string(Light)), "ok");
+    EXPECT_TRUE(RunUntil(10000, Polled(gvLight1, Light)));
+    EXPECT_EQ(Bound(gvSetpoint)->Value.ToInt32(), 220);
+
+    if (C.ReadsOnceASecond) {
+        ASSERT_EQ(Sim.Command("log clear"), "ok");
+        RunUntil(3000, [] { return false; });
+        const int Reads = Sim.Served(cmdReadValues);
+        EXPECT_GE(Reads, 2);
+        EXPECT_LE(Reads, 4);
+    }
+    EXPECT_EQ(W->State, csPolling);
+    EXPECT_TRUE(W->Calls.empty()) << "the walk started again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, UnsteadyController,
+    ::testing::Values(
+        TUnsteadyCase{"Healthy", {}, nullptr, true, true},
+        TUnsteadyCase{"EveryReplyTwice", {"--twice"}, nullptr, true, false},
+        // The first try's reply comes after the second try's, and after the
+        // wait for it: the download's pages would take each other's.
+        TUnsteadyCase{"EverySecondReply1150MsLate",
+                      {"--rooms", "2", "--delay-cycle", "0,1150"},
+                      nullptr,
+                      false,
+                      false},
+        // The read before the health check and the status's first try are
+        // late: the read's second reply would come during the status's wait.
+        TUnsteadyCase{
+            "ALateReadBeforeTheHealthCheck", {}, "delay-cycle 1150,0,1150,0,0,0,0,0", true, false}),
+    [](const ::testing::TestParamInfo<TUnsteadyCase>& Info) { return Info.param.Name; });
 
 } // namespace
