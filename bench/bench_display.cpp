@@ -2,7 +2,8 @@
 //
 //   BM_UpdateDisplay     one refresh with every room variable bound, so that
 //                        every painter and overlay draws; median per refresh,
-//                        with the room on and with it off (the dimming layer)
+//                        with the room on and with it off (the dimming layer);
+//                        the room's temperature moves a tenth each refresh
 //   BM_IdleDisplayCpu    the black program, polling on its real timers and
 //                        refreshing the display once a second, side by side
 //                        with the minimal Qt panel of bench/minimal (a
@@ -14,8 +15,7 @@
 //                        memory of each and their ratios
 //
 // Goals: a refresh under 0.3 ms median, room on and off; the panel's idle
-// CPU within 1.2 times the minimal panel's and its resident memory within
-// 1.1 times.
+// CPU at most the minimal panel's and its resident memory within 1.1 times.
 
 #include "BenchFigures.h"
 #include "SimProcess.h"
@@ -48,7 +48,7 @@
 namespace {
 
 constexpr double GoalRefreshMs = 0.3;
-constexpr double GoalCpuRatio = 1.2;
+constexpr double GoalCpuRatio = 1.0;
 constexpr double GoalMemoryRatio = 1.1;
 constexpr int Room = 1;
 
@@ -151,6 +151,7 @@ void BM_UpdateDisplay(benchmark::State& State)
         Ms.push_back(D);
         State.SetIterationTime(D / 1000.0);
     }
+    KeepPicture(W->CoolForm1->Picture().Image(), RoomOff ? "black-room-off" : "black-room-on");
     const double MedianMs = Median(Ms);
     State.counters["median_ms"] = MedianMs;
     State.counters["goal_met"] = MedianMs < GoalRefreshMs ? 1 : 0;
