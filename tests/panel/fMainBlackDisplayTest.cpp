@@ -6,6 +6,7 @@
 
 #include <QIcon>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,92 @@ TEST_F(Display, EachRefreshShowsTheBackgroundAndFixedLayerAsTheyAreNow)
     W->UpdateDisplay();
     EXPECT_EQ(At(200, 5), Blind);
     EXPECT_EQ(At(12, 16), clYellow);
+}
+
+// A quiet room asks for the same display every second: drawn from the same
+// inputs it would be the same, so it is kept, and neither the skin's picture
+// nor the window is painted. Any one input that changes draws it anew.
+TEST_F(Display, OnlyARefreshWithANewInputDrawsTheDisplayAndRepaintsTheWindow)
+{
+    // Every position bound, with values that make every painter draw.
+    std::vector<TTavixVar*> Vars;
+    for (int P = 0; P < W->GadgetVars->Count(); ++P)
+        Vars.push_back(Bind(P, P == gvDaymin ? 600 : P == gvWorkEnd ? 1000 : P + 1));
+    W->UpdateDisplay();
+
+    // A mark on the window's surface inside the display stays until the
+    // window paints that area again.
+    constexpr TColor Mark = RGB(1, 2, 3);
+    struct TOutcome
+    {
+        bool Drawn;
+        bool Repainted;
+    };
+    const auto Refresh = [&] {
+        W->Canvas().SetPixel(DisplayLeft + 200, DisplayTop + 150, Mark);
+        const int64_t Skin = W->CoolForm1->Picture().ContentKey();
+        W->UpdateDisplay();
+        return TOutcome{W->CoolForm1->Picture().ContentKey() != Skin,
+                        W->Canvas().Pixels(DisplayLeft + 200, DisplayTop + 150) != Mark};
+    };
+
+    struct TCase
+    {
+        std::string Name;
+        std::function<void()> Change;
+    };
+    std::vector<TCase> Cases;
+    for (int P = 0; P < W->GadgetVars->Count(); ++P)
+        Cases.push_back({"value at " + std::to_string(P), [&, P] {
+                             Vars[static_cast<size_t>(P)]->Value =
+                                 TVariant(Vars[static_cast<size_t>(P)]->Value.ToInt32() + 1);
+                         }});
+    Cases.push_back({"the time of day a minute on", [&] {
+                         Vars[gvDaymin]->Value =
+                             TVariant(static_cast<int32_t>(Vars[gvDaymin]->Value.ToInt32() + 1));
+                     }});
+    Cases.push_back({"the same value as a real", [&] {
+                         Vars[gvSetpoint]->Value = TVariant(Vars[gvSetpoint]->Value.ToDouble());
+                     }});
+    Cases.push_back(
+        {"a position unbound", [&] { W->GadgetVars->Items(gvFanSpeed)->Bind(nullptr); }});
+    Cases.push_back({"a position bound again",
+                     [&] { W->GadgetVars->Items(gvFanSpeed)->Bind(Vars[gvFanSpeed]); }});
+    Cases.push_back(
+        {"the room off", [&] { Vars[gvRoomEnable]->Value = TVariant(static_cast<int32_t>(0)); }});
+    Cases.push_back(
+        {"the room on", [&] { Vars[gvRoomEnable]->Value = TVariant(static_cast<int32_t>(1)); }});
+    Cases.push_back({"another display colour", [&] { W->SetLCDColor(3); }});
+    Cases.push_back(
+        {"the fixed layer changed", [&] { W->picNoVars->FillRect(Rect(0, 0, 2, 2), clRed); }});
+    Cases.push_back(
+        {"another picture in a field", [&] { W->picLight = SolidPicture(36, 37, clRed); }});
+    Cases.push_back({"the check list over the display", [&] {
+                         W->State = csConnect;
+                         W->DrawStatus(false);
+                         W->State = csPolling;
+                     }});
+    Cases.push_back({"a drawing into the skin's display", [&] {
+                         W->CoolForm1->Picture().Canvas().SetPixel(DisplayLeft + 5, DisplayTop + 5,
+                                                                   Mark);
+                     }});
+
+    const TOutcome Quiet = Refresh();
+    EXPECT_FALSE(Quiet.Drawn);
+    EXPECT_FALSE(Quiet.Repainted);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        C.Change();
+        const TOutcome Changed = Refresh();
+        EXPECT_TRUE(Changed.Drawn);
+        EXPECT_TRUE(Changed.Repainted);
+        // And kept again from the next one on.
+        const TOutcome Again = Refresh();
+        EXPECT_FALSE(Again.Drawn);
+        EXPECT_FALSE(Again.Repainted);
+    }
+    // What was drawn into the display from elsewhere is covered again.
+    EXPECT_NE(At(5, 5), Mark);
 }
 
 TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
