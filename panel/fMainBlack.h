@@ -410,13 +410,23 @@ private:
     // just read.
     void TakeKeptOptions();
 
-    // What a display is drawn from: the value of every position of the table
-    // (none where unbound), the content of every display picture, the room's
-    // power and the fixed layer's place; and what the skin's picture held
-    // once it was drawn, so that anything else drawn there since shows.
+    // What a display is drawn from: the reading of every position of the
+    // table (none where unbound), the content of every display picture, the
+    // room's power and the fixed layer's place; and what the skin's picture
+    // held once it was drawn, so that anything else drawn there since shows.
+    // The painters read a value only as its whole number, whether it is
+    // above 0 and whether it equals a whole number: values alike in these
+    // three draw alike (a real temperature that moves by a hundredth).
+    struct TReading
+    {
+        std::optional<int32_t> Whole;
+        bool AboveZero = false;
+        bool Exact = false;
+        bool operator==(const TReading&) const = default;
+    };
     struct TDisplayInputs
     {
-        std::vector<std::optional<TVariant>> Values;
+        std::vector<std::optional<TReading>> Values;
         std::vector<int64_t> Pictures;
         bool PowerOn = false;
         TPoint NoVarsAt;

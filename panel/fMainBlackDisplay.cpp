@@ -6,7 +6,6 @@
 #include "platform/widgets/Desktop.h"
 #include "platform/widgets/ShellApi.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -49,15 +48,6 @@ bool WholeDegrees(const TVariant& Tenths, int32_t& Degrees)
     // The default rounding mode rounds halves to even.
     Degrees = static_cast<int32_t>(std::nearbyint(static_cast<double>(Value) / 10.0));
     return true;
-}
-
-// Equal values of one type draw alike; a value of another type is taken as
-// new, whatever it compares to.
-bool SameValue(const std::optional<TVariant>& A, const std::optional<TVariant>& B)
-{
-    if (!A.has_value() || !B.has_value())
-        return A.has_value() == B.has_value();
-    return A->Type() == B->Type() && *A == *B;
 }
 
 } // namespace
@@ -184,8 +174,7 @@ bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TPoi
 bool TfmMainBlack::TDisplayInputs::DrawAlike(const TDisplayInputs& Other) const
 {
     return PowerOn == Other.PowerOn && NoVarsAt == Other.NoVarsAt && Pictures == Other.Pictures &&
-           std::equal(Values.begin(), Values.end(), Other.Values.begin(), Other.Values.end(),
-                      SameValue);
+           Values == Other.Values;
 }
 
 TfmMainBlack::TDisplayInputs TfmMainBlack::DisplayInputs(bool PowerOn, TPoint NoVarsAt) const
@@ -195,7 +184,15 @@ TfmMainBlack::TDisplayInputs TfmMainBlack::DisplayInputs(bool PowerOn, TPoint No
     Inputs.Values.reserve(static_cast<size_t>(Count));
     for (int P = 0; P < Count; ++P) {
         const TGadgetVar* G = BoundGadgetVar(P);
-        Inputs.Values.push_back(G != nullptr ? std::optional(G->BoundVar->Value) : std::nullopt);
+        if (G == nullptr) {
+            Inputs.Values.emplace_back();
+            continue;
+        }
+        TReading R;
+        R.Whole = IntOf(G);
+        R.AboveZero = AboveZero(G);
+        R.Exact = R.Whole.has_value() && EqualTo(G->BoundVar->Value, *R.Whole);
+        Inputs.Values.push_back(R);
     }
     const std::span<const TDisplayPicture> Pictures = DisplayPictures();
     Inputs.Pictures.reserve(Pictures.size());
@@ -224,6 +221,11 @@ const TBitmap& TfmMainBlack::DisplayBase(TPoint NoVarsAt)
     }
     if (picNoVars != nullptr)
         FDisplayBase.Canvas().Draw(NoVarsAt.X, NoVarsAt.Y, *picNoVars);
+    // Composed, they are not drawn again until one of them changes (the
+    // check list draws the background again at a new walk).
+    for (TPNGObject* Composed : {picBlind.get(), picNoVars.get()})
+        if (Composed != nullptr)
+            Composed->ReleasePixels();
     return FDisplayBase;
 }
 
@@ -238,6 +240,11 @@ void TfmMainBlack::EndDisplay(bool PowerOn, TBitmap& Display)
     const TPoint At = DisplayOrigin();
     CoolForm1->Picture().Canvas().Draw(At.X, At.Y, Display);
     Update();
+    // Only the pictures of the room's present state stay decoded: the others
+    // are decoded again once it needs them.
+    for (const TDisplayPicture& P : DisplayPictures())
+        if (TPNGObject* Picture = (this->*P.Field).get())
+            Picture->ReleaseIfUnused();
     FShownInputs = std::move(FDrawnInputs);
     FShownInputs->Skin = CoolForm1->Picture().ContentKey();
 }

@@ -127,12 +127,19 @@ TEST_F(Display, OnlyARefreshWithANewInputDrawsTheDisplayAndRepaintsTheWindow)
                         W->Canvas().Pixels(DisplayLeft + 200, DisplayTop + 150) != Mark};
     };
 
+    // The painters read a value as its whole number, whether it is above 0
+    // and whether it equals a whole number: readings alike draw alike.
     struct TCase
     {
         std::string Name;
         std::function<void()> Change;
+        bool Draws = true;
     };
-    std::vector<TCase> Cases;
+    std::vector<TCase> Cases = {
+        {"nothing", [] {}, false},
+        {"a whole value as a real",
+         [&] { Vars[gvSetpoint]->Value = TVariant(Vars[gvSetpoint]->Value.ToDouble()); }, false},
+    };
     for (int P = 0; P < W->GadgetVars->Count(); ++P)
         Cases.push_back({"value at " + std::to_string(P), [&, P] {
                              Vars[static_cast<size_t>(P)]->Value =
@@ -142,9 +149,10 @@ TEST_F(Display, OnlyARefreshWithANewInputDrawsTheDisplayAndRepaintsTheWindow)
                          Vars[gvDaymin]->Value =
                              TVariant(static_cast<int32_t>(Vars[gvDaymin]->Value.ToInt32() + 1));
                      }});
-    Cases.push_back({"the same value as a real", [&] {
-                         Vars[gvSetpoint]->Value = TVariant(Vars[gvSetpoint]->Value.ToDouble());
-                     }});
+    Cases.push_back(
+        {"a whole value as a fraction", [&] { Vars[gvRoomTemperature]->Value = TVariant(27.2); }});
+    Cases.push_back({"a fraction with the same whole number",
+                     [&] { Vars[gvRoomTemperature]->Value = TVariant(27.4); }, false});
     Cases.push_back(
         {"a position unbound", [&] { W->GadgetVars->Items(gvFanSpeed)->Bind(nullptr); }});
     Cases.push_back({"a position bound again",
@@ -168,15 +176,12 @@ TEST_F(Display, OnlyARefreshWithANewInputDrawsTheDisplayAndRepaintsTheWindow)
                                                                    Mark);
                      }});
 
-    const TOutcome Quiet = Refresh();
-    EXPECT_FALSE(Quiet.Drawn);
-    EXPECT_FALSE(Quiet.Repainted);
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         C.Change();
         const TOutcome Changed = Refresh();
-        EXPECT_TRUE(Changed.Drawn);
-        EXPECT_TRUE(Changed.Repainted);
+        EXPECT_EQ(Changed.Drawn, C.Draws);
+        EXPECT_EQ(Changed.Repainted, C.Draws);
         // And kept again from the next one on.
         const TOutcome Again = Refresh();
         EXPECT_FALSE(Again.Drawn);
@@ -184,6 +189,60 @@ TEST_F(Display, OnlyARefreshWithANewInputDrawsTheDisplayAndRepaintsTheWindow)
     }
     // What was drawn into the display from elsewhere is covered again.
     EXPECT_NE(At(5, 5), Mark);
+}
+
+// The picture a resource holds, as the window would load it.
+QImage Resource(const char* Name)
+{
+    TPNGObject P;
+    P.LoadFromResourceName(Name);
+    return P.Image();
+}
+
+// Only the pictures the room's state draws stay decoded; the background and
+// the fixed layer once composed, and the others until they are drawn again,
+// which then decodes them to the very same pixels.
+TEST_F(Display, PicturesTheDisplayDoesNotDrawLetGoOfTheirPixelsAndComeBackAlike)
+{
+    Bind(gvHvacMode, 1);
+    TTavixVar* Enable = Bind(gvRoomEnable, 1);
+    std::vector<int64_t> Keys;
+    const auto Pictures = {&W->picBlind,   &W->picNoVars, &W->picOff,       &W->picFanHeat,
+                           &W->picFanCool, &W->picLight,  &W->picValveOpen, &W->picPresence};
+    for (const auto* P : Pictures)
+        Keys.push_back((*P)->ContentKey());
+    W->UpdateDisplay();
+    EXPECT_FALSE(W->picBlind->Decoded());
+    EXPECT_FALSE(W->picNoVars->Decoded());
+    EXPECT_FALSE(W->picOff->Decoded());
+    EXPECT_FALSE(W->picFanCool->Decoded());
+    EXPECT_TRUE(W->picFanHeat->Decoded());
+    // Decoded or not, each is the same picture to whoever keeps its key.
+    size_t I = 0;
+    for (const auto* P : Pictures)
+        EXPECT_EQ((*P)->ContentKey(), Keys[I++]);
+
+    Enable->Value = TVariant(static_cast<int32_t>(0));
+    W->UpdateDisplay();
+    EXPECT_TRUE(W->picOff->Decoded());
+    // The same display as a window whose pictures were never let go.
+    auto Other = Create();
+    Other->State = csPolling;
+    BindVar(*Other, gvHvacMode, TVariant(static_cast<int32_t>(1)));
+    BindVar(*Other, gvRoomEnable, TVariant(static_cast<int32_t>(0)));
+    Other->UpdateDisplay();
+    const auto Shown = [](const TfmMainBlack& Window) {
+        return Window.CoolForm1->Picture().Image().copy(DisplayLeft, DisplayTop, 403, 297);
+    };
+    EXPECT_EQ(Shown(*W), Shown(*Other));
+    EXPECT_EQ(W->picBlind->Image(), Resource("BLIND"));
+
+    // A picture changed since it was loaded keeps its pixels.
+    W->picFanCool->FillRect(Rect(0, 0, 1, 1), clRed);
+    Enable->Value = TVariant(static_cast<int32_t>(1));
+    W->UpdateDisplay();
+    EXPECT_TRUE(W->picFanCool->Decoded());
+    EXPECT_EQ(W->picFanCool->Pixels(0, 0), clRed);
 }
 
 TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
@@ -262,14 +321,6 @@ TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
     W->GadgetVars->Items(gvRoomTemperature)->Bind(nullptr);
     W->UpdateDisplay();
     EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), Before + 1);
-}
-
-// The picture a resource holds, as the window would load it.
-QImage Resource(const char* Name)
-{
-    TPNGObject P;
-    P.LoadFromResourceName(Name);
-    return P.Image();
 }
 
 TEST_F(Display, EachPictureComesFromItsResourceAndTheColourSettingPicksTheBackground)
