@@ -11,8 +11,9 @@
 //                        once a second, one UDP round trip a second): both on
 //                        one X server of their own against one tavix-sim,
 //                        over the same QUILLORY_BENCH_IDLE_SECONDS (60 when
-//                        unset) of real time; the CPU use and the resident
-//                        memory of each and their ratios
+//                        unset) of real time, in a room that has settled;
+//                        the CPU use and the resident memory of each and
+//                        their ratios
 //
 // Goals: a refresh under 0.3 ms median, room on and off; the panel's idle
 // CPU at most the minimal panel's and its resident memory within 1.1 times.
@@ -288,8 +289,13 @@ void BM_IdleDisplayCpu(benchmark::State& State)
         State.SkipWithError("the panel did not reach polling, or the baseline did not start");
         return;
     }
-    // The baseline's start is over before the measure begins.
+    // The baseline's start is over before the measure begins. The room then
+    // settles as an idle one is: twenty minutes of the room program run at
+    // once, so that the presence hold the panel's start reported runs out
+    // and the heating water has reached its temperature; from then on only
+    // the clock moves, once a minute.
     std::this_thread::sleep_for(std::chrono::seconds(3));
+    Sim.Command("tick 1200");
     Sim.Command("log clear");
 
     double PanelCpu = 0, PanelMb = 0, MinimalCpu = 0, MinimalMb = 0;
