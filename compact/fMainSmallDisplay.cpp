@@ -29,20 +29,7 @@ void TfmMainSmall::UpdateDisplay()
 
 std::span<const TfmMainBlack::TDisplayPicture> TfmMainSmall::DisplayPictures() const
 {
-    static constexpr TDisplayPicture Pictures[] = {
-        {&TfmMainBlack::picFanCool, "FANCOOL"},
-        {&TfmMainBlack::picFanHeat, "FANHEAT"},
-        {&TfmMainBlack::picFanOff, "FANOFF"},
-        {&TfmMainBlack::picFanMax, "FANMAX"},
-        {&TfmMainBlack::picLight, "LIGHT"},
-        {&TfmMainBlack::picValveOpen, "VALVEOPEN"},
-        {&TfmMainBlack::picValveClose, "VALVECLOSE"},
-        {&TfmMainBlack::picMark, "MARK"},
-        {&TfmMainBlack::picFill, "FILL"},
-        {&TfmMainBlack::picLightOff, "LIGHTOFF"},
-        {&TfmMainBlack::picOff, "OFF"},
-        {&TfmMainBlack::picNoVars, "NOVARS"},
-        {&TfmMainBlack::picBlind, "BLIND"},
-    };
-    return Pictures;
+    // The black window's, in their order, but for the presence symbol and
+    // the bio offset caption that lead them.
+    return TfmMainBlack::DisplayPictures().subspan(2);
 }

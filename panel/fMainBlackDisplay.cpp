@@ -54,6 +54,7 @@ bool WholeDegrees(const TVariant& Tenths, int32_t& Degrees)
 
 std::span<const TfmMainBlack::TDisplayPicture> TfmMainBlack::DisplayPictures() const
 {
+    // The compact window's are these without the first two.
     static constexpr TDisplayPicture Pictures[] = {
         {&TfmMainBlack::picPresence, "PRESENCE"},
         {&TfmMainBlack::picBioOffset, "BIOOFFSET"},
