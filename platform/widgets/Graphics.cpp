@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QRegion>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -968,6 +970,9 @@ void TPicture::ReleasePixels()
     I.Image = QImage();
     I.Blend = QImage();
     I.BlendOf = 0;
+    // Pixels of some hundred kilobytes lie amid the heap, whose free pages
+    // the allocator keeps for itself unless asked to give them back.
+    ::malloc_trim(0);
 }
 
 bool TPicture::Decoded() const
