@@ -2,6 +2,10 @@
 
 // What the benchmarks print their figures from.
 
+#include <QDir>
+#include <QImage>
+#include <QString>
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -45,4 +49,15 @@ inline int RefreshCount()
     const char* S = std::getenv("QUILLORY_BENCH_REFRESHES");
     const int N = S != nullptr ? std::atoi(S) : 0;
     return N > 0 ? N : 2000;
+}
+
+// The picture a refresh benchmark ends with, written as NAME.png into the
+// folder QUILLORY_BENCH_PICTURES when it is set: two builds that should draw
+// alike can then be compared byte for byte after the same refreshes.
+inline void KeepPicture(const QImage& Image, const char* Name)
+{
+    const char* Folder = std::getenv("QUILLORY_BENCH_PICTURES");
+    if (Folder == nullptr || *Folder == 0)
+        return;
+    Image.save(QDir(QString::fromLocal8Bit(Folder)).filePath(QString::fromLatin1(Name) + ".png"));
 }

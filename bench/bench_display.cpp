@@ -2,7 +2,8 @@
 //
 //   BM_UpdateDisplay     one refresh with every room variable bound, so that
 //                        every painter and overlay draws; median per refresh,
-//                        with the room on and with it off (the dimming layer)
+//                        with the room on and with it off (the dimming layer);
+//                        the room's temperature moves a tenth each refresh
 //   BM_IdleDisplayCpu    the black program, polling on its real timers and
 //                        refreshing the display once a second, side by side
 //                        with the minimal Qt panel of bench/minimal (a
@@ -10,12 +11,12 @@
 //                        once a second, one UDP round trip a second): both on
 //                        one X server of their own against one tavix-sim,
 //                        over the same QUILLORY_BENCH_IDLE_SECONDS (60 when
-//                        unset) of real time; the CPU use and the resident
-//                        memory of each and their ratios
+//                        unset) of real time, in a room that has settled;
+//                        the CPU use and the resident memory of each and
+//                        their ratios
 //
 // Goals: a refresh under 0.3 ms median, room on and off; the panel's idle
-// CPU within 1.2 times the minimal panel's and its resident memory within
-// 1.1 times.
+// CPU at most the minimal panel's and its resident memory within 1.1 times.
 
 #include "BenchFigures.h"
 #include "SimProcess.h"
@@ -47,7 +48,7 @@
 namespace {
 
 constexpr double GoalRefreshMs = 0.3;
-constexpr double GoalCpuRatio = 1.2;
+constexpr double GoalCpuRatio = 1.0;
 constexpr double GoalMemoryRatio = 1.1;
 constexpr int Room = 1;
 
@@ -137,6 +138,7 @@ void BM_UpdateDisplay(benchmark::State& State)
         Ms.push_back(D);
         State.SetIterationTime(D / 1000.0);
     }
+    KeepPicture(W->CoolForm1->Picture().Image(), RoomOff ? "black-room-off" : "black-room-on");
     const double MedianMs = Median(Ms);
     State.counters["median_ms"] = MedianMs;
     State.counters["goal_met"] = MedianMs < GoalRefreshMs ? 1 : 0;
@@ -266,8 +268,13 @@ void BM_IdleDisplayCpu(benchmark::State& State)
         State.SkipWithError("the panel did not reach polling, or the baseline did not start");
         return;
     }
-    // The baseline's start is over before the measure begins.
+    // The baseline's start is over before the measure begins. The room then
+    // settles as an idle one is: twenty minutes of the room program run at
+    // once, so that the presence hold the panel's start reported runs out
+    // and the heating water has reached its temperature; from then on only
+    // the clock moves, once a minute.
     std::this_thread::sleep_for(std::chrono::seconds(3));
+    Sim.Command("tick 1200");
     Sim.Command("log clear");
 
     double PanelCpu = 0, PanelMb = 0, MinimalCpu = 0, MinimalMb = 0;

@@ -5,7 +5,9 @@
 //                           something: the background, the fixed layer,
 //                           three temperatures with the thermometer, mode,
 //                           four lights, valve, fan steps and marks, the fan
-//                           maximum with its countdown; median per refresh
+//                           maximum with its countdown; the room's
+//                           temperature moves a tenth each refresh, so that
+//                           every refresh draws; median per refresh
 //
 // Goal: a refresh under 0.2 ms median.
 
@@ -55,7 +57,10 @@ void BM_SmallUpdateDisplay(benchmark::State& State)
     W->State = csPolling;
 
     std::vector<double> RefreshMs;
+    int32_t Tenths = 200;
     for (auto _ : State) {
+        Tenths = Tenths >= 260 ? 200 : Tenths + 1;
+        W->GadgetVars->Items(gsRoomTemperature)->BoundVar->Value = TVariant(Tenths);
         const auto Begin = std::chrono::steady_clock::now();
         W->UpdateDisplay();
         const auto End = std::chrono::steady_clock::now();
@@ -63,6 +68,7 @@ void BM_SmallUpdateDisplay(benchmark::State& State)
         RefreshMs.push_back(Ms);
         State.SetIterationTime(Ms / 1000.0);
     }
+    KeepPicture(W->CoolForm1->Picture().Image(), "compact");
     const double MedianMs = Median(RefreshMs);
     State.counters["median_ms"] = MedianMs;
     State.counters["goal_met"] = MedianMs < GoalRefreshMs ? 1 : 0;

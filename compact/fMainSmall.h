@@ -28,9 +28,6 @@ public:
     // The check list and the display, smaller.
     void DrawStatus(bool Error) override;
     void UpdateDisplay() override;
-    // The 13 pictures of the compact display.
-    void LoadPictures() override;
-    void FreePictures() override;
 
     // The compact painters, in place of the black window's of the same
     // names, each on the canvas of the display bitmap; an unbound variable
@@ -43,6 +40,8 @@ public:
     void DrawFanMaxTimer(TCanvas& Canvas) override;
 
 protected:
+    // The 13 pictures of the compact display.
+    std::span<const TDisplayPicture> DisplayPictures() const override;
     TPoint DisplayOrigin() const override { return {SmallDisplayLeft, SmallDisplayTop}; }
     // The 18 entries of the compact table, which the shared buttons, keys,
     // presence report, options and button enabling address.

@@ -4,10 +4,7 @@
 
 #include "platform/core/Clock.h"
 
-#include <array>
-#include <memory>
-#include <string>
-#include <utility>
+#include <span>
 
 void TfmMainSmall::DrawStatus(bool Error)
 {
@@ -17,7 +14,9 @@ void TfmMainSmall::DrawStatus(bool Error)
 void TfmMainSmall::UpdateDisplay()
 {
     TBitmap Display;
-    const bool PowerOn = BeginDisplay(gsRoomEnable, gsRoomTemperature, {3, 3}, Display);
+    bool PowerOn = true;
+    if (!BeginDisplay(gsRoomEnable, gsRoomTemperature, {3, 3}, Display, PowerOn))
+        return;
     TCanvas& C = Display.Canvas();
     DrawTemperatures(C);
     DrawHvacMode(C);
@@ -28,33 +27,9 @@ void TfmMainSmall::UpdateDisplay()
     EndDisplay(PowerOn, Display);
 }
 
-void TfmMainSmall::LoadPictures()
+std::span<const TfmMainBlack::TDisplayPicture> TfmMainSmall::DisplayPictures() const
 {
-    const std::array<std::pair<std::unique_ptr<TPNGObject>*, const char*>, 13> Pictures = {{
-        {&picFanCool, "FANCOOL"},
-        {&picFanHeat, "FANHEAT"},
-        {&picFanOff, "FANOFF"},
-        {&picFanMax, "FANMAX"},
-        {&picLight, "LIGHT"},
-        {&picValveOpen, "VALVEOPEN"},
-        {&picValveClose, "VALVECLOSE"},
-        {&picMark, "MARK"},
-        {&picFill, "FILL"},
-        {&picLightOff, "LIGHTOFF"},
-        {&picOff, "OFF"},
-        {&picNoVars, "NOVARS"},
-        {&picBlind, "BLIND"},
-    }};
-    for (const auto& [Field, Name] : Pictures)
-        *Field = std::make_unique<TPNGObject>();
-    for (const auto& [Field, Name] : Pictures)
-        (*Field)->LoadFromResourceName(Name);
-}
-
-void TfmMainSmall::FreePictures()
-{
-    for (std::unique_ptr<TPNGObject>* Field :
-         {&picFanCool, &picFanHeat, &picFanOff, &picFanMax, &picLight, &picValveOpen,
-          &picValveClose, &picMark, &picFill, &picLightOff, &picOff, &picNoVars, &picBlind})
-        Field->reset();
+    // The black window's, in their order, but for the presence symbol and
+    // the bio offset caption that lead them.
+    return TfmMainBlack::DisplayPictures().subspan(2);
 }

@@ -24,8 +24,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The window's own messages: a refused second instance posts
 // WM_SHOWMAINFORM to the one that runs; the tray icon calls back with
@@ -231,7 +233,8 @@ public:
     // the buttons by the room's power.
     virtual void UpdateDisplay();
 
-    // The display pictures, loaded from the program's resources.
+    // The display pictures, loaded from the program's resources: those of
+    // DisplayPictures, made and loaded in its order, freed in it.
     virtual void LoadPictures();
     virtual void FreePictures();
     // Loads the background of display colour Value when it changed.
@@ -312,6 +315,16 @@ protected:
     // address; the compact window has its own.
     virtual const TGadgetTable& GadgetTable() const { return FullGadgetTable; }
 
+    // A display picture: the window's field and the resource it comes from.
+    struct TDisplayPicture
+    {
+        std::unique_ptr<TPNGObject> TfmMainBlack::*Field;
+        const char* Resource;
+    };
+    // The window's display pictures, the background last; the compact
+    // window has fewer.
+    virtual std::span<const TDisplayPicture> DisplayPictures() const;
+
     // The entry at Position when it exists and is bound, else null.
     TGadgetVar* BoundGadgetVar(int Position) const;
     // WriteVar of 1 when the bound variable holds 0, else of 0.
@@ -337,13 +350,18 @@ protected:
     void DrawCheckList(const TCheckListLayout& Layout, bool Error);
     // The display refresh's steps before its painters, the same in every
     // window: the options taken back (not in state 9), the tray's
-    // temperature from TemperaturePosition, Display made from the background
-    // with the fixed layer at NoVarsAt, and the buttons by the room's power
-    // at PowerPosition; whether the room is on. The steps after them: the
-    // room off dimmed, and the display into the skin at DisplayOrigin and on
-    // the screen.
-    bool BeginDisplay(int PowerPosition, int TemperaturePosition, TPoint NoVarsAt,
-                      TBitmap& Display);
+    // temperature from TemperaturePosition, the buttons by the room's power
+    // at PowerPosition (whether the room is on, in PowerOn), and Display made
+    // from the background with the fixed layer at NoVarsAt. False, with
+    // Display left empty, when the display would be drawn from the very
+    // inputs of the one the skin shows (every value of the table, every
+    // picture, the room's power, no check list or other drawing over it
+    // since): it then stays as it is, and neither the painters nor a repaint
+    // of the window are needed. The steps after the painters: the room off
+    // dimmed, and the display into the skin at DisplayOrigin and on the
+    // screen.
+    bool BeginDisplay(int PowerPosition, int TemperaturePosition, TPoint NoVarsAt, TBitmap& Display,
+                      bool& PowerOn);
     void EndDisplay(bool PowerOn, TBitmap& Display);
     // The tray back to the application's icon at a new walk.
     void ResetTrayIcon();
@@ -391,6 +409,36 @@ private:
     // and wait in state 9 to be written where they differ from the values
     // just read.
     void TakeKeptOptions();
+
+    // What a display is drawn from: the reading of every position of the
+    // table (none where unbound), the content of every display picture, the
+    // room's power and the fixed layer's place; and what the skin's picture
+    // held once it was drawn, so that anything else drawn there since shows.
+    // The painters read a value only as its whole number, whether it is
+    // above 0 and whether it equals a whole number: values alike in these
+    // three draw alike (a real temperature that moves by a hundredth).
+    struct TReading
+    {
+        std::optional<int32_t> Whole;
+        bool AboveZero = false;
+        bool Exact = false;
+        bool operator==(const TReading&) const = default;
+    };
+    struct TDisplayInputs
+    {
+        std::vector<std::optional<TReading>> Values;
+        std::vector<int64_t> Pictures;
+        bool PowerOn = false;
+        TPoint NoVarsAt;
+        int64_t Skin = 0;
+        // The same display from both (Skin aside).
+        bool DrawAlike(const TDisplayInputs& Other) const;
+    };
+    TDisplayInputs DisplayInputs(bool PowerOn, TPoint NoVarsAt) const;
+    // Those of the display the skin shows, none when it shows none (or a
+    // check list covered it); those of the display being drawn.
+    std::optional<TDisplayInputs> FShownInputs;
+    TDisplayInputs FDrawnInputs;
 
     // The background with the fixed layer over it, which change only with
     // the display colour: composed once, and again when one of the two

@@ -55,6 +55,8 @@ void TfmMainBlack::DrawCheckList(const TCheckListLayout& Layout, bool Error)
     if (State == csRestart)
         ResetTrayIcon();
 
+    // The list covers the display: the next refresh draws it whole again.
+    FShownInputs.reset();
     if (picBlind != nullptr)
         C.Draw(Layout.Display.X, Layout.Display.Y, *picBlind);
 

@@ -7,6 +7,8 @@
 #include "platform/widgets/ShellApi.h"
 
 #include <cmath>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -50,64 +52,44 @@ bool WholeDegrees(const TVariant& Tenths, int32_t& Degrees)
 
 } // namespace
 
-void TfmMainBlack::LoadPictures()
+std::span<const TfmMainBlack::TDisplayPicture> TfmMainBlack::DisplayPictures() const
 {
-    picPresence = std::make_unique<TPNGObject>();
-    picBioOffset = std::make_unique<TPNGObject>();
-    picFanCool = std::make_unique<TPNGObject>();
-    picFanHeat = std::make_unique<TPNGObject>();
-    picFanOff = std::make_unique<TPNGObject>();
-    picFanMax = std::make_unique<TPNGObject>();
-    picLight = std::make_unique<TPNGObject>();
-    picValveOpen = std::make_unique<TPNGObject>();
-    picValveClose = std::make_unique<TPNGObject>();
-    picMark = std::make_unique<TPNGObject>();
-    picFill = std::make_unique<TPNGObject>();
-    picLightOff = std::make_unique<TPNGObject>();
-    picOff = std::make_unique<TPNGObject>();
-    picNoVars = std::make_unique<TPNGObject>();
-    picBlind = std::make_unique<TPNGObject>();
-
-    const std::pair<TPNGObject*, const char*> Pictures[] = {
-        {picPresence.get(), "PRESENCE"},
-        {picBioOffset.get(), "BIOOFFSET"},
-        {picFanCool.get(), "FANCOOL"},
-        {picFanHeat.get(), "FANHEAT"},
-        {picFanOff.get(), "FANOFF"},
-        {picFanMax.get(), "FANMAX"},
-        {picLight.get(), "LIGHT"},
-        {picValveOpen.get(), "VALVEOPEN"},
-        {picValveClose.get(), "VALVECLOSE"},
-        {picMark.get(), "MARK"},
-        {picFill.get(), "FILL"},
-        {picLightOff.get(), "LIGHTOFF"},
-        {picOff.get(), "OFF"},
-        {picNoVars.get(), "NOVARS"},
+    // The compact window's are these without the first two.
+    static constexpr TDisplayPicture Pictures[] = {
+        {&TfmMainBlack::picPresence, "PRESENCE"},
+        {&TfmMainBlack::picBioOffset, "BIOOFFSET"},
+        {&TfmMainBlack::picFanCool, "FANCOOL"},
+        {&TfmMainBlack::picFanHeat, "FANHEAT"},
+        {&TfmMainBlack::picFanOff, "FANOFF"},
+        {&TfmMainBlack::picFanMax, "FANMAX"},
+        {&TfmMainBlack::picLight, "LIGHT"},
+        {&TfmMainBlack::picValveOpen, "VALVEOPEN"},
+        {&TfmMainBlack::picValveClose, "VALVECLOSE"},
+        {&TfmMainBlack::picMark, "MARK"},
+        {&TfmMainBlack::picFill, "FILL"},
+        {&TfmMainBlack::picLightOff, "LIGHTOFF"},
+        {&TfmMainBlack::picOff, "OFF"},
+        {&TfmMainBlack::picNoVars, "NOVARS"},
         // Always the default here; the stored colour follows with the
         // settings.
-        {picBlind.get(), "BLIND"},
+        {&TfmMainBlack::picBlind, "BLIND"},
     };
-    for (const auto& [Picture, Name] : Pictures)
-        Picture->LoadFromResourceName(Name);
+    return Pictures;
+}
+
+void TfmMainBlack::LoadPictures()
+{
+    const std::span<const TDisplayPicture> Pictures = DisplayPictures();
+    for (const TDisplayPicture& P : Pictures)
+        this->*P.Field = std::make_unique<TPNGObject>();
+    for (const TDisplayPicture& P : Pictures)
+        (this->*P.Field)->LoadFromResourceName(P.Resource);
 }
 
 void TfmMainBlack::FreePictures()
 {
-    picPresence.reset();
-    picBioOffset.reset();
-    picFanCool.reset();
-    picFanHeat.reset();
-    picFanOff.reset();
-    picFanMax.reset();
-    picLight.reset();
-    picValveOpen.reset();
-    picValveClose.reset();
-    picMark.reset();
-    picFill.reset();
-    picLightOff.reset();
-    picOff.reset();
-    picNoVars.reset();
-    picBlind.reset();
+    for (const TDisplayPicture& P : DisplayPictures())
+        (this->*P.Field).reset();
 }
 
 void TfmMainBlack::SetLCDColor(int32_t Value)
@@ -125,8 +107,9 @@ void TfmMainBlack::UpdateDisplay()
 {
     TBitmap Display;
     // 1 to 9: the fixed captions and scales come with the background.
-    const bool PowerOn =
-        BeginDisplay(gvRoomEnable, gvRoomTemperature, {OverlayLeft, OverlayTop}, Display);
+    bool PowerOn = true;
+    if (!BeginDisplay(gvRoomEnable, gvRoomTemperature, {OverlayLeft, OverlayTop}, Display, PowerOn))
+        return;
     TCanvas& C = Display.Canvas();
 
     // 10. A later painter covers an earlier one where they meet.
@@ -146,7 +129,7 @@ void TfmMainBlack::UpdateDisplay()
 }
 
 bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TPoint NoVarsAt,
-                                TBitmap& Display)
+                                TBitmap& Display, bool& PowerOn)
 {
     // In state 9 the window's options are the dialog's, not yet written.
     // Options kept across a new adapter's walk wait for its first read, so
@@ -157,11 +140,25 @@ bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TPoi
         ReadOptions();
 
     // An unbound power switch counts as on.
-    bool PowerOn = true;
+    PowerOn = true;
     if (const TGadgetVar* Enable = BoundGadgetVar(PowerPosition))
         PowerOn = Enable->BoundVar->Value > TVariant(static_cast<int32_t>(0));
 
     RefreshTrayTemperature(TemperaturePosition);
+
+    // While the room is off only its power button stays usable.
+    if (PowerOn)
+        EnableButtons();
+    else {
+        DisableButtons();
+        btnPower->SetEnabled(true);
+    }
+
+    // A quiet room asks for the same display second after second.
+    FDrawnInputs = DisplayInputs(PowerOn, NoVarsAt);
+    if (FShownInputs.has_value() && FShownInputs->DrawAlike(FDrawnInputs) &&
+        FShownInputs->Skin == CoolForm1->Picture().ContentKey())
+        return false;
 
     // The background of the display colour, without its alpha channel, and
     // the fixed layer over it; the painters draw on a copy.
@@ -172,15 +169,41 @@ bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TPoi
     C.Pen.Color = clWhite;
     C.Font.SetColor(clWhite);
     C.Brush.Style = bsClear;
+    return true;
+}
 
-    // While the room is off only its power button stays usable.
-    if (PowerOn)
-        EnableButtons();
-    else {
-        DisableButtons();
-        btnPower->SetEnabled(true);
+bool TfmMainBlack::TDisplayInputs::DrawAlike(const TDisplayInputs& Other) const
+{
+    return PowerOn == Other.PowerOn && NoVarsAt == Other.NoVarsAt && Pictures == Other.Pictures &&
+           Values == Other.Values;
+}
+
+TfmMainBlack::TDisplayInputs TfmMainBlack::DisplayInputs(bool PowerOn, TPoint NoVarsAt) const
+{
+    TDisplayInputs Inputs;
+    const int Count = GadgetVars != nullptr ? GadgetVars->Count() : 0;
+    Inputs.Values.reserve(static_cast<size_t>(Count));
+    for (int P = 0; P < Count; ++P) {
+        const TGadgetVar* G = BoundGadgetVar(P);
+        if (G == nullptr) {
+            Inputs.Values.emplace_back();
+            continue;
+        }
+        TReading R;
+        R.Whole = IntOf(G);
+        R.AboveZero = AboveZero(G);
+        R.Exact = R.Whole.has_value() && EqualTo(G->BoundVar->Value, *R.Whole);
+        Inputs.Values.push_back(R);
     }
-    return PowerOn;
+    const std::span<const TDisplayPicture> Pictures = DisplayPictures();
+    Inputs.Pictures.reserve(Pictures.size());
+    for (const TDisplayPicture& P : Pictures) {
+        const TPNGObject* Picture = (this->*P.Field).get();
+        Inputs.Pictures.push_back(Picture != nullptr ? Picture->ContentKey() : 0);
+    }
+    Inputs.PowerOn = PowerOn;
+    Inputs.NoVarsAt = NoVarsAt;
+    return Inputs;
 }
 
 const TBitmap& TfmMainBlack::DisplayBase(TPoint NoVarsAt)
@@ -199,6 +222,11 @@ const TBitmap& TfmMainBlack::DisplayBase(TPoint NoVarsAt)
     }
     if (picNoVars != nullptr)
         FDisplayBase.Canvas().Draw(NoVarsAt.X, NoVarsAt.Y, *picNoVars);
+    // Composed, they are not drawn again until one of them changes (the
+    // check list draws the background again at a new walk).
+    for (TPNGObject* Composed : {picBlind.get(), picNoVars.get()})
+        if (Composed != nullptr)
+            Composed->ReleasePixels();
     return FDisplayBase;
 }
 
@@ -213,6 +241,13 @@ void TfmMainBlack::EndDisplay(bool PowerOn, TBitmap& Display)
     const TPoint At = DisplayOrigin();
     CoolForm1->Picture().Canvas().Draw(At.X, At.Y, Display);
     Update();
+    // Only the pictures of the room's present state stay decoded: the others
+    // are decoded again once it needs them.
+    for (const TDisplayPicture& P : DisplayPictures())
+        if (TPNGObject* Picture = (this->*P.Field).get())
+            Picture->ReleaseIfUnused();
+    FShownInputs = std::move(FDrawnInputs);
+    FShownInputs->Skin = CoolForm1->Picture().ContentKey();
 }
 
 void TfmMainBlack::RefreshTrayTemperature(int Position)

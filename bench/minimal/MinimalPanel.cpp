@@ -1,7 +1,8 @@
 // The least any room panel on this desktop pays, as the baseline that the
 // idle benchmark measures the panel against: a 638 x 469 frameless window
-// repainted from a picture once a second, and one UDP round trip a second to
-// the controller. Nothing of the panel's own code is in it.
+// repainted from a picture once a second with one short text over it (the
+// count of its answers, as any panel shows a value), and one UDP round trip
+// a second to the controller. Nothing of the panel's own code is in it.
 //
 //   bench_minimal_panel ADDRESS PORT FRAME
 //
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QFont>
 #include <QHostAddress>
 #include <QImage>
 #include <QNetworkDatagram>
@@ -38,6 +40,8 @@ public:
             for (int X = 0; X < FPicture.width(); ++X)
                 Line[X] = qRgb(X * 255 / FPicture.width(), Y * 255 / FPicture.height(), 96);
         }
+        FFont.setPixelSize(20);
+        FFont.setBold(true);
         FSocket.bind(QHostAddress::LocalHost, 0);
         connect(&FSocket, &QUdpSocket::readyRead, this, &TMinimalPanel::Answered);
         connect(&FTimer, &QTimer::timeout, this, &TMinimalPanel::Poll);
@@ -49,6 +53,9 @@ protected:
     {
         QPainter P(this);
         P.drawImage(0, 0, FPicture);
+        P.setFont(FFont);
+        P.setPen(Qt::white);
+        P.drawText(QPointF(40, 60), QString::number(FAnswers));
     }
 
 private:
@@ -68,10 +75,13 @@ private:
         if (!FWaiting)
             return;
         FWaiting = false;
+        ++FAnswers;
         update();
     }
 
     QImage FPicture;
+    QFont FFont;
+    int FAnswers = 0;
     QUdpSocket FSocket;
     QTimer FTimer;
     QHostAddress FAddress;

@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QRegion>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -671,11 +673,38 @@ struct TPicture::TImpl
     TPoint Offset;
     QSize Whole;
     QRgb Outside = 0;
+    // A picture loaded from a resource keeps its name, and the cache key
+    // its pixels had when they were decoded: while they are unchanged they
+    // can be let go (Released, with the size and whether it has alpha kept)
+    // and decoded again when next wanted. Its content key is then the one
+    // of its first decoding, whether the pixels are decoded or not.
+    std::string Source;
+    qint64 SourceKey = 0;
+    qint64 DecodedAs = 0;
+    bool Released = false;
+    QSize ReleasedSize;
+    bool ReleasedAlpha = false;
+    // Drawn or its image taken since ReleaseIfUnused last asked.
+    bool Used = false;
 
     void Trim();
     void Untrim();
-    int Width() const { return Trimmed ? Whole.width() : Image.width(); }
-    int Height() const { return Trimmed ? Whole.height() : Image.height(); }
+    // The pixels back, when they were let go.
+    void Decode();
+    // A picture whose pixels are set anew has no source to decode again.
+    void Forget()
+    {
+        Source.clear();
+        Released = false;
+    }
+    int Width() const
+    {
+        return Released ? ReleasedSize.width() : Trimmed ? Whole.width() : Image.width();
+    }
+    int Height() const
+    {
+        return Released ? ReleasedSize.height() : Trimmed ? Whole.height() : Image.height();
+    }
     // The pixel at (X, Y) of the whole picture, which must lie in it.
     QRgb Pixel(int X, int Y) const;
     bool Valid(int X, int Y) const { return X >= 0 && Y >= 0 && X < Width() && Y < Height(); }
@@ -710,7 +739,24 @@ void TPicture::TImpl::Untrim()
         std::copy_n(reinterpret_cast<const QRgb*>(Image.constScanLine(Y)), Image.width(),
                     reinterpret_cast<QRgb*>(Full.scanLine(Y + Offset.Y)) + Offset.X);
     Trimmed = false;
+    // The same pixels, laid out whole.
+    const bool AsDecoded = Image.cacheKey() == DecodedAs;
     Image = Full;
+    if (AsDecoded)
+        DecodedAs = Image.cacheKey();
+}
+
+void TPicture::TImpl::Decode()
+{
+    if (!Released)
+        return;
+    QImage Loaded;
+    if (!Loaded.load(QStringLiteral(":/") + QString::fromStdString(Source)))
+        throw Exception("The png image could not be loaded from the resource ID.");
+    Released = false;
+    Image = Normalised(Loaded);
+    Trim();
+    DecodedAs = Image.cacheKey();
 }
 
 QRgb TPicture::TImpl::Pixel(int X, int Y) const
@@ -737,12 +783,12 @@ int TPicture::Height() const
 
 bool TPicture::Empty() const
 {
-    return FImpl->Image.isNull();
+    return !FImpl->Released && FImpl->Image.isNull();
 }
 
 bool TPicture::HasAlpha() const
 {
-    return FImpl->Image.format() == QImage::Format_ARGB32;
+    return FImpl->Released ? FImpl->ReleasedAlpha : FImpl->Image.format() == QImage::Format_ARGB32;
 }
 
 TPixelFormat TPicture::PixelFormat() const
@@ -754,6 +800,8 @@ void TPicture::Assign(const TPicture& Source)
 {
     if (&Source == this)
         return;
+    Source.FImpl->Decode();
+    FImpl->Forget();
     FImpl->Image = Source.FImpl->Image;
     FImpl->Format = Source.FImpl->Format;
     FImpl->Monochrome = Source.FImpl->Monochrome;
@@ -771,6 +819,7 @@ void TPicture::Assign(const TPicture& Source)
 
 void TPicture::Clear()
 {
+    FImpl->Forget();
     FImpl->Trimmed = false;
     FImpl->Image = QImage();
     FImpl->Format = pf24bit;
@@ -779,6 +828,7 @@ void TPicture::Clear()
 void TPicture::SetSize(int Width, int Height, TColor Fill, TPixelFormat Format)
 {
     FImpl->Format = Format;
+    FImpl->Forget();
     FImpl->Trimmed = false;
     if (Width <= 0 || Height <= 0) {
         FImpl->Image = QImage();
@@ -790,6 +840,7 @@ void TPicture::SetSize(int Width, int Height, TColor Fill, TPixelFormat Format)
 
 void TPicture::Resize(int Width, int Height, TColor Fill)
 {
+    FImpl->Decode();
     FImpl->Untrim();
     if (Width <= 0 || Height <= 0) {
         FImpl->Image = QImage();
@@ -810,6 +861,7 @@ void TPicture::FillRect(const TRect& R, TColor Color)
 {
     if (Empty())
         return;
+    FImpl->Decode();
     FImpl->Untrim();
     const TRect A = Intersect(Rect(0, 0, Width(), Height()), R);
     const QRgb P = ToRgb(Color);
@@ -840,6 +892,7 @@ TColor TPicture::Pixels(int X, int Y) const
 {
     if (!FImpl->Valid(X, Y))
         return clInvalid;
+    FImpl->Decode();
     return FromRgb(FImpl->Pixel(X, Y));
 }
 
@@ -847,6 +900,7 @@ void TPicture::SetPixel(int X, int Y, TColor Color)
 {
     if (!FImpl->Valid(X, Y))
         return;
+    FImpl->Decode();
     FImpl->Untrim();
     FImpl->Image.setPixel(X, Y, ToRgb(Color));
 }
@@ -855,12 +909,14 @@ uint8_t TPicture::Alpha(int X, int Y) const
 {
     if (!FImpl->Valid(X, Y))
         return 0;
+    FImpl->Decode();
     return static_cast<uint8_t>(qAlpha(FImpl->Pixel(X, Y)));
 }
 
 TCanvas& TPicture::Canvas()
 {
     if (!FImpl->Canvas) {
+        FImpl->Decode();
         FImpl->Untrim();
         FImpl->Canvas = std::make_unique<TCanvas>(FImpl->Image);
     }
@@ -877,6 +933,7 @@ void TPicture::SetMonochrome(bool Value)
     FImpl->Monochrome = Value;
     if (!Value || Empty())
         return;
+    FImpl->Decode();
     FImpl->Untrim();
     QImage& I = FImpl->Image;
     if (!IsPaintable32(I.format()))
@@ -891,18 +948,54 @@ void TPicture::SetMonochrome(bool Value)
 const QImage& TPicture::Image() const
 {
     // Whole from here on: whoever takes the image may keep it.
+    FImpl->Decode();
     FImpl->Untrim();
+    FImpl->Used = true;
     return FImpl->Image;
 }
 
 int64_t TPicture::ContentKey() const
 {
-    return FImpl->Image.cacheKey();
+    const TImpl& I = *FImpl;
+    if (I.Released || (!I.Source.empty() && I.Image.cacheKey() == I.DecodedAs))
+        return I.SourceKey;
+    return I.Image.cacheKey();
+}
+
+void TPicture::ReleasePixels()
+{
+    TImpl& I = *FImpl;
+    if (I.Released || I.Source.empty() || I.Canvas != nullptr || I.Image.cacheKey() != I.DecodedAs)
+        return;
+    I.ReleasedSize = QSize(I.Width(), I.Height());
+    I.ReleasedAlpha = HasAlpha();
+    I.Released = true;
+    I.Trimmed = false;
+    I.Image = QImage();
+    I.Blend = QImage();
+    I.BlendOf = 0;
+    // Pixels of some hundred kilobytes lie amid the heap, whose free pages
+    // the allocator keeps for itself unless asked to give them back.
+    ::malloc_trim(0);
+}
+
+bool TPicture::Decoded() const
+{
+    return !FImpl->Released;
+}
+
+void TPicture::ReleaseIfUnused()
+{
+    if (!FImpl->Used)
+        ReleasePixels();
+    FImpl->Used = false;
 }
 
 const QImage& TPicture::BlendForm(TRect& Box) const
 {
     TImpl& I = *FImpl;
+    I.Decode();
+    I.Used = true;
     if (I.BlendOf != I.Image.cacheKey()) {
         I.BlendOf = I.Image.cacheKey();
         const TRect InImage = OpaqueBox(I.Image);
@@ -922,15 +1015,19 @@ const QImage& TPicture::BlendForm(TRect& Box) const
 
 void TPicture::SetImage(const QImage& Image)
 {
+    FImpl->Forget();
     FImpl->Trimmed = false;
     FImpl->Image = Normalised(Image);
     FImpl->Format = pf24bit;
 }
 
-void TPicture::SetLoadedImage(const QImage& Image)
+void TPicture::SetLoadedImage(const QImage& Image, const std::string& Source)
 {
     SetImage(Image);
     FImpl->Trim();
+    FImpl->Source = Source;
+    FImpl->DecodedAs = FImpl->Image.cacheKey();
+    FImpl->SourceKey = FImpl->DecodedAs;
 }
 
 // ---- TPNGObject ----
@@ -940,7 +1037,7 @@ void TPNGObject::LoadFromResourceName(const std::string& Name)
     QImage Image;
     if (Name.empty() || !Image.load(QStringLiteral(":/") + QString::fromStdString(Name)))
         throw Exception("The png image could not be loaded from the resource ID.");
-    SetLoadedImage(Image);
+    SetLoadedImage(Image, Name);
 }
 
 // ---- icons ----

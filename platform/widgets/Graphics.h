@@ -314,6 +314,17 @@ public:
     // the same number hold the same pixels. 0 for an empty picture.
     int64_t ContentKey() const;
 
+    // A picture loaded from the program's resources and unchanged since may
+    // let go of its decoded pixels: it keeps its size, whether it has alpha
+    // and its content key, and decodes them again when anything wants them
+    // (drawing, reading, changing). Any other picture keeps its pixels.
+    void ReleasePixels();
+    // ReleasePixels unless the picture was drawn or its image taken since the
+    // last call.
+    void ReleaseIfUnused();
+    // False while the pixels are let go.
+    bool Decoded() const;
+
     const QImage& Image() const;
     // Takes the image as it is; an image with an alpha channel makes a
     // picture with alpha.
@@ -321,8 +332,9 @@ public:
 
 protected:
     // A picture read from a file or a resource: as SetImage, and kept in as
-    // little memory as its pixels allow.
-    void SetLoadedImage(const QImage& Image);
+    // little memory as its pixels allow. Source names the resource it can
+    // be decoded from again; empty for none.
+    void SetLoadedImage(const QImage& Image, const std::string& Source = {});
 
 private:
     friend class TCanvas;

@@ -6,6 +6,7 @@
 
 #include <QIcon>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,151 @@ TEST_F(Display, EachRefreshShowsTheBackgroundAndFixedLayerAsTheyAreNow)
     EXPECT_EQ(At(12, 16), clYellow);
 }
 
+// A quiet room asks for the same display every second: drawn from the same
+// inputs it would be the same, so it is kept, and neither the skin's picture
+// nor the window is painted. Any one input that changes draws it anew.
+TEST_F(Display, OnlyARefreshWithANewInputDrawsTheDisplayAndRepaintsTheWindow)
+{
+    // Every position bound, with values that make every painter draw.
+    std::vector<TTavixVar*> Vars;
+    for (int P = 0; P < W->GadgetVars->Count(); ++P)
+        Vars.push_back(Bind(P, P == gvDaymin ? 600 : P == gvWorkEnd ? 1000 : P + 1));
+    W->UpdateDisplay();
+
+    // A mark on the window's surface inside the display stays until the
+    // window paints that area again.
+    constexpr TColor Mark = RGB(1, 2, 3);
+    struct TOutcome
+    {
+        bool Drawn;
+        bool Repainted;
+    };
+    const auto Refresh = [&] {
+        W->Canvas().SetPixel(DisplayLeft + 200, DisplayTop + 150, Mark);
+        const int64_t Skin = W->CoolForm1->Picture().ContentKey();
+        W->UpdateDisplay();
+        return TOutcome{W->CoolForm1->Picture().ContentKey() != Skin,
+                        W->Canvas().Pixels(DisplayLeft + 200, DisplayTop + 150) != Mark};
+    };
+
+    // The painters read a value as its whole number, whether it is above 0
+    // and whether it equals a whole number: readings alike draw alike.
+    struct TCase
+    {
+        std::string Name;
+        std::function<void()> Change;
+        bool Draws = true;
+    };
+    std::vector<TCase> Cases = {
+        {"nothing", [] {}, false},
+        {"a whole value as a real",
+         [&] { Vars[gvSetpoint]->Value = TVariant(Vars[gvSetpoint]->Value.ToDouble()); }, false},
+    };
+    for (int P = 0; P < W->GadgetVars->Count(); ++P)
+        Cases.push_back({"value at " + std::to_string(P), [&, P] {
+                             Vars[static_cast<size_t>(P)]->Value =
+                                 TVariant(Vars[static_cast<size_t>(P)]->Value.ToInt32() + 1);
+                         }});
+    Cases.push_back({"the time of day a minute on", [&] {
+                         Vars[gvDaymin]->Value =
+                             TVariant(static_cast<int32_t>(Vars[gvDaymin]->Value.ToInt32() + 1));
+                     }});
+    Cases.push_back(
+        {"a whole value as a fraction", [&] { Vars[gvRoomTemperature]->Value = TVariant(27.2); }});
+    Cases.push_back({"a fraction with the same whole number",
+                     [&] { Vars[gvRoomTemperature]->Value = TVariant(27.4); }, false});
+    Cases.push_back(
+        {"a position unbound", [&] { W->GadgetVars->Items(gvFanSpeed)->Bind(nullptr); }});
+    Cases.push_back({"a position bound again",
+                     [&] { W->GadgetVars->Items(gvFanSpeed)->Bind(Vars[gvFanSpeed]); }});
+    Cases.push_back(
+        {"the room off", [&] { Vars[gvRoomEnable]->Value = TVariant(static_cast<int32_t>(0)); }});
+    Cases.push_back(
+        {"the room on", [&] { Vars[gvRoomEnable]->Value = TVariant(static_cast<int32_t>(1)); }});
+    Cases.push_back({"another display colour", [&] { W->SetLCDColor(3); }});
+    Cases.push_back(
+        {"the fixed layer changed", [&] { W->picNoVars->FillRect(Rect(0, 0, 2, 2), clRed); }});
+    Cases.push_back(
+        {"another picture in a field", [&] { W->picLight = SolidPicture(36, 37, clRed); }});
+    Cases.push_back({"the check list over the display", [&] {
+                         W->State = csConnect;
+                         W->DrawStatus(false);
+                         W->State = csPolling;
+                     }});
+    Cases.push_back({"a drawing into the skin's display", [&] {
+                         W->CoolForm1->Picture().Canvas().SetPixel(DisplayLeft + 5, DisplayTop + 5,
+                                                                   Mark);
+                     }});
+
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        C.Change();
+        const TOutcome Changed = Refresh();
+        EXPECT_EQ(Changed.Drawn, C.Draws);
+        EXPECT_EQ(Changed.Repainted, C.Draws);
+        // And kept again from the next one on.
+        const TOutcome Again = Refresh();
+        EXPECT_FALSE(Again.Drawn);
+        EXPECT_FALSE(Again.Repainted);
+    }
+    // What was drawn into the display from elsewhere is covered again.
+    EXPECT_NE(At(5, 5), Mark);
+}
+
+// The picture a resource holds, as the window would load it.
+QImage Resource(const char* Name)
+{
+    TPNGObject P;
+    P.LoadFromResourceName(Name);
+    return P.Image();
+}
+
+// Only the pictures the room's state draws stay decoded; the background and
+// the fixed layer once composed, and the others until they are drawn again,
+// which then decodes them to the very same pixels.
+TEST_F(Display, PicturesTheDisplayDoesNotDrawLetGoOfTheirPixelsAndComeBackAlike)
+{
+    Bind(gvHvacMode, 1);
+    TTavixVar* Enable = Bind(gvRoomEnable, 1);
+    std::vector<int64_t> Keys;
+    const auto Pictures = {&W->picBlind,   &W->picNoVars, &W->picOff,       &W->picFanHeat,
+                           &W->picFanCool, &W->picLight,  &W->picValveOpen, &W->picPresence};
+    for (const auto* P : Pictures)
+        Keys.push_back((*P)->ContentKey());
+    W->UpdateDisplay();
+    EXPECT_FALSE(W->picBlind->Decoded());
+    EXPECT_FALSE(W->picNoVars->Decoded());
+    EXPECT_FALSE(W->picOff->Decoded());
+    EXPECT_FALSE(W->picFanCool->Decoded());
+    EXPECT_TRUE(W->picFanHeat->Decoded());
+    // Decoded or not, each is the same picture to whoever keeps its key.
+    size_t I = 0;
+    for (const auto* P : Pictures)
+        EXPECT_EQ((*P)->ContentKey(), Keys[I++]);
+
+    Enable->Value = TVariant(static_cast<int32_t>(0));
+    W->UpdateDisplay();
+    EXPECT_TRUE(W->picOff->Decoded());
+    // The same display as a window whose pictures were never let go.
+    auto Other = Create();
+    Other->State = csPolling;
+    BindVar(*Other, gvHvacMode, TVariant(static_cast<int32_t>(1)));
+    BindVar(*Other, gvRoomEnable, TVariant(static_cast<int32_t>(0)));
+    Other->UpdateDisplay();
+    const auto Shown = [](const TfmMainBlack& Window) {
+        return Window.CoolForm1->Picture().Image().copy(DisplayLeft, DisplayTop, 403, 297);
+    };
+    EXPECT_EQ(Shown(*W), Shown(*Other));
+    EXPECT_EQ(W->picBlind->Image(), Resource("BLIND"));
+
+    // A picture changed since it was loaded keeps its pixels.
+    W->picFanCool->FillRect(Rect(0, 0, 1, 1), clRed);
+    Enable->Value = TVariant(static_cast<int32_t>(1));
+    W->UpdateDisplay();
+    EXPECT_TRUE(W->picFanCool->Decoded());
+    EXPECT_EQ(W->picFanCool->Pixels(0, 0), clRed);
+}
+
 TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
 {
     TTavixVar* Temperature = Bind(gvRoomTemperature, TVariant());
@@ -174,14 +320,6 @@ TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
     W->GadgetVars->Items(gvRoomTemperature)->Bind(nullptr);
     W->UpdateDisplay();
     EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), Before + 1);
-}
-
-// The picture a resource holds, as the window would load it.
-QImage Resource(const char* Name)
-{
-    TPNGObject P;
-    P.LoadFromResourceName(Name);
-    return P.Image();
 }
 
 TEST_F(Display, EachPictureComesFromItsResourceAndTheColourSettingPicksTheBackground)
