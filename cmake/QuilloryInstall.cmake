@@ -3,7 +3,8 @@
 # theme at the sizes its skin renders.
 #
 # Components: Programs (the executables and the desktop entries) and Icons.
-# The icons are rendered into <build>/skins/<skin>_icon/ by the skins' build;
+# The icons are rendered into <build>/skins/<skin>_icon/ by the skins' build
+# (the build of QUILLORY_SKINS_FROM where that is set);
 # a missing one makes the install fail, never the configuration.
 include(GNUInstallDirs)
 
@@ -35,7 +36,7 @@ foreach(entry ${quillory_programs})
   install(FILES ${desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
           COMPONENT Programs)
   foreach(size ${quillory_icon_sizes})
-    install(FILES ${PROJECT_BINARY_DIR}/skins/${skin}_icon/MAINICON_${size}.png
+    install(FILES ${QUILLORY_SKINS_BUILD}/skins/${skin}_icon/MAINICON_${size}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${QUILLORY_PROGRAM}.png
             COMPONENT Icons)

@@ -25,21 +25,26 @@ function(quillory_skin_window target set_name)
   set(art ${dir}/${ARG_BACKGROUND}.art.png)
   set(background ${dir}/${ARG_BACKGROUND}.bmp)
   set(region ${dir}/${ARG_REGION}.bin)
-  add_custom_command(OUTPUT ${art}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND skinrender --rgb --matte "#B8B8B8" ${ARG_WIDTH} ${ARG_HEIGHT} ${ARG_ART} ${art}
-    DEPENDS skinrender ${ARG_ART}
-    COMMENT "Rendering ${set_name}/${ARG_BACKGROUND}"
-    VERBATIM)
-  add_custom_command(OUTPUT ${background} ${region}
-    COMMAND skinregion ${ARG_SHAPE} ${region} ${art} ${background}
-    DEPENDS skinregion ${ARG_SHAPE} ${art}
-    COMMENT "Cutting ${set_name}/${ARG_BACKGROUND} to its region"
-    VERBATIM)
-  set_source_files_properties(${background} PROPERTIES
-    QT_RESOURCE_ALIAS ${ARG_BACKGROUND} GENERATED TRUE)
-  set_source_files_properties(${region} PROPERTIES
-    QT_RESOURCE_ALIAS ${ARG_REGION} GENERATED TRUE)
+  quillory_skin_output(background render)
+  quillory_skin_output(region render)
+  if(render)
+    add_custom_command(OUTPUT ${art}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND skinrender --rgb --matte "#B8B8B8" ${ARG_WIDTH} ${ARG_HEIGHT} ${ARG_ART} ${art}
+      DEPENDS skinrender ${ARG_ART}
+      COMMENT "Rendering ${set_name}/${ARG_BACKGROUND}"
+      VERBATIM)
+    add_custom_command(OUTPUT ${background} ${region}
+      COMMAND skinregion ${ARG_SHAPE} ${region} ${art} ${background}
+      DEPENDS skinregion ${ARG_SHAPE} ${art}
+      COMMENT "Cutting ${set_name}/${ARG_BACKGROUND} to its region"
+      VERBATIM)
+  endif()
+  set_source_files_properties(${background} PROPERTIES QT_RESOURCE_ALIAS ${ARG_BACKGROUND})
+  set_source_files_properties(${region} PROPERTIES QT_RESOURCE_ALIAS ${ARG_REGION})
+  if(render)
+    set_source_files_properties(${background} ${region} PROPERTIES GENERATED TRUE)
+  endif()
   qt_add_resources(${target} ${set_name} PREFIX "/" FILES ${background} ${region})
 endfunction()
 
