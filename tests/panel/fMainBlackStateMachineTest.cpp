@@ -927,6 +927,12 @@ struct TUnsteadyCase
     bool ReadsOnceASecond;
 };
 
+// A failing case names itself, not its bytes.
+void PrintTo(const TUnsteadyCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
 class UnsteadyController : public SlowController,
                            public ::testing::WithParamInterface<TUnsteadyCase>
 {
