@@ -86,6 +86,10 @@ TEST_F(SmallStateMachine, TheCompactTableBindsToTheRoomsElements)
 {
     StartSim();
     ReachPolling();
+    // The simulated room moves on every second, the plant's mode among the
+    // first; stood still, the next read and the controller's values agree.
+    ASSERT_EQ(Sim.Command("stop").rfind("ok", 0), 0u);
+    Step();
     for (int P = 0; P < W->GadgetVars->Count(); ++P) {
         const TGadgetVar* G = W->GadgetVars->Items(P);
         SCOPED_TRACE(G->Name);
@@ -101,7 +105,7 @@ TEST_F(SmallStateMachine, TheCompactTableBindsToTheRoomsElements)
                       G->BoundVar->Address + G->BoundVar->Offset + Room * G->BoundVar->ElementSize);
         }
     }
-    // The first read brought the room's own values.
+    // The read brought the room's own values.
     EXPECT_EQ(Bound(gsSetpoint)->Value.ToString(), SimValue("room_setpoint"));
     EXPECT_EQ(Bound(gsFanMaxTime)->Value.ToString(), SimValue("fc_max_timer.pt"));
 }

@@ -165,13 +165,16 @@ TEST_F(StateMachine, OneStepWalksTheCheckListIntoPollingAndChecksTheControllerAt
         EXPECT_NE(Bound(P), nullptr) << W->GadgetVars->Items(P)->Name;
     // The simulator's eight rooms keep room_setpoint, two bytes a room, from
     // 0x138 on; room 1's value is the second.
-    EXPECT_EQ(Bound(26)->Name, "room_setpoint");
-    EXPECT_EQ(Bound(26)->Address, 0x138);
-    EXPECT_EQ(Bound(26)->GetAddress(), 0x13A);
+    EXPECT_EQ(Bound(gvSetpoint)->Name, "room_setpoint");
+    EXPECT_EQ(Bound(gvSetpoint)->Address, 0x138);
+    EXPECT_EQ(Bound(gvSetpoint)->GetAddress(), 0x13A);
     // The read brought the controller's values, and the refresh enabled the
-    // buttons of a room that is on.
-    EXPECT_EQ(Bound(26)->Value.ToString(), SimValue("room_setpoint"));
-    EXPECT_EQ(Bound(25)->Value.ToString(), SimValue("room_temperature"));
+    // buttons of a room that is on. The simulated room moves on every
+    // second; stood still, the next read and the controller's values agree.
+    ASSERT_EQ(Sim.Command("stop").rfind("ok", 0), 0u);
+    ASSERT_TRUE(StepAfter(1000));
+    EXPECT_EQ(Bound(gvSetpoint)->Value.ToString(), SimValue("room_setpoint"));
+    EXPECT_EQ(Bound(gvRoomTemperature)->Value.ToString(), SimValue("room_temperature"));
     EXPECT_TRUE(W->btnUp->Enabled());
     EXPECT_TRUE(W->btnLights3->Enabled());
     EXPECT_EQ(W->Communicator->TargetIP, "127.0.0.1");
