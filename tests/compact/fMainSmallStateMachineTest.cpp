@@ -16,13 +16,10 @@
 #include "link/hCommunication.h"
 #include "panel/fOptions.h"
 
-#include <QCoreApplication>
 #include <QCursor>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -268,12 +265,6 @@ TEST_F(SmallStateMachine, AControllerLateOnEverySecondReplyIsPolledAndTakesPress
     W->Show();
     W->timStartupTimer(W->timStartup.get());
     W->timPresence->SetEnabled(false);
-    const auto RunUntil = [](int TimeoutMs, const std::function<bool()>& Done) {
-        QDeadlineTimer Deadline(TimeoutMs);
-        while (!Done() && !Deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        return Done();
-    };
     const auto Polls = [this](int Setpoint) {
         return W->State == csPolling && Bound(gsSetpoint) != nullptr &&
                Bound(gsSetpoint)->Value.ToInt32() == Setpoint;

@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -837,14 +836,6 @@ class SlowController : public StateMachine
 protected:
     // Lets the window's timers and the presses run until Done holds or
     // TimeoutMs of real time have passed.
-    template <class TDone> bool RunUntil(int TimeoutMs, TDone Done)
-    {
-        QDeadlineTimer Deadline(TimeoutMs);
-        while (!Done() && !Deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        return Done();
-    }
-
     // Presses btnUp (or the up key) Presses times, EveryMs apart, on the
     // window's running timers, and waits until every press has been written.
     bool PressUp(int Presses, int EveryMs, bool ByKey)

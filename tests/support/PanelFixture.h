@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,6 +22,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+// Runs the event loop, the window's own timers with it, until Done holds or
+// TimeoutMs have passed on the real clock; whether Done holds.
+template <class TDone> bool RunUntil(int TimeoutMs, TDone Done)
+{
+    QDeadlineTimer Deadline(TimeoutMs);
+    while (!Done() && !Deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return Done();
+}
 
 // A press and a release delivered to the window as the window system
 // delivers them, at (X, Y) of the client area.
