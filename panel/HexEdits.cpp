@@ -79,9 +79,9 @@ void THexEdit::SetValidate(bool Value)
 
 int32_t THexEdit::Value() const
 {
-    // Text that reached the edit unchecked (the program, the context menu's
-    // Cut or Delete) is read as leaving the edit would show it, so that no
-    // reader ever sees a number outside the range.
+    // Text that reached the edit unchecked (the program, an attached
+    // up-down) is read as leaving the edit would show it, so that no reader
+    // ever sees a number outside the range.
     return ClampValue(TextValue());
 }
 

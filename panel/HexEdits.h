@@ -2,14 +2,16 @@
 
 // The numeric edit: a single-line edit for a whole number in one of four
 // radixes, optionally kept within a range. What the user types, what the
-// clipboard keys would do and text put in without a key (the context
-// menu's Paste, the middle button, a drop, an input method) is checked
-// before it is shown, so that under them the text stays a number of the
-// radix and, with Validate on, one within MinValue and MaxValue. Ctrl+Z
-// undoes the last change. Text that arrives another way (the program, an
-// attached up-down, the context menu's Cut, Delete, Undo and Redo) is not
-// checked; leaving the edit rewrites the text from its value, and with
-// Validate on the value read is that one already.
+// clipboard keys would do, text put in without a key (the context menu's
+// Paste, the middle button, a drop, an input method) and what the context
+// menu's Cut and Delete would leave is checked before it is shown, so that
+// under them the text stays a number of the radix and, with Validate on,
+// one within MinValue and MaxValue: emptying the edit by the menu is
+// refused as Ctrl+X and Delete of the whole text are. Ctrl+Z undoes the
+// last change. Text that arrives another way (the program, an attached
+// up-down, the context menu's Undo and Redo) is not checked; leaving the
+// edit rewrites the text from its value, and with Validate on the value
+// read is that one already.
 
 #include "platform/widgets/StdCtrls.h"
 

@@ -194,16 +194,28 @@ protected:
         }
     }
 
-    // The ways text comes in without a key press that the control sees.
-    // Each runs under the control's check of the text it would leave.
+    // The ways text comes in, or goes, without a key press that the
+    // control sees. Each runs under the control's check of the text it
+    // would leave.
 
     void contextMenuEvent(QContextMenuEvent* E) override
     {
         QMenu* Menu = createStandardContextMenu();
-        for (QAction* Action : Menu->actions())
-            if (IsPaste(Action))
+        QObject* Inner = LineControl();
+        for (QAction* Action : Menu->actions()) {
+            if (Runs(Action, SLOT(paste()), &QLineEdit::paste))
                 QObject::connect(Action, &QAction::triggered, this,
                                  [this] { Checked([this] { paste(); }); });
+            else if (Runs(Action, SLOT(cut()), &QLineEdit::cut))
+                QObject::connect(Action, &QAction::triggered, this,
+                                 [this] { RemovingSelection([this] { cut(); }); });
+            // The menu's Delete is the only command the toolkit gives to
+            // the edit's inner line control rather than to the edit.
+            else if (Inner != nullptr &&
+                     QObject::disconnect(Action, &QAction::triggered, Inner, nullptr))
+                QObject::connect(Action, &QAction::triggered, this,
+                                 [this] { RemovingSelection([this] { del(); }); });
+        }
         Menu->setAttribute(Qt::WA_DeleteOnClose);
         Menu->popup(E->globalPos());
     }
@@ -239,12 +251,36 @@ protected:
     }
 
 private:
-    // Whether Action is the toolkit's Paste of its own context menu, which
-    // then no longer pastes by itself.
-    bool IsPaste(QAction* Action)
+    // Whether Action runs the edit's Slot (Method), as the toolkit's own
+    // context menu connects it, by name or by member; it then no longer
+    // runs it by itself.
+    bool Runs(QAction* Action, const char* Slot, void (QLineEdit::*Method)())
     {
-        return QObject::disconnect(Action, SIGNAL(triggered()), this, SLOT(paste())) ||
-               QObject::disconnect(Action, &QAction::triggered, this, &QLineEdit::paste);
+        return QObject::disconnect(Action, SIGNAL(triggered()), this, Slot) ||
+               QObject::disconnect(Action, &QAction::triggered, this, Method);
+    }
+
+    // The toolkit's line control inside the edit, which does its editing.
+    QObject* LineControl() const
+    {
+        for (QObject* Child : children())
+            if (Child->inherits("QWidgetLineControl"))
+                return Child;
+        return nullptr;
+    }
+
+    // The menu's Cut and Delete remove the selection: the text they would
+    // leave is known before they act, and Remove runs only when the control
+    // takes it, so that a refused one changes nothing, not even the
+    // clipboard, as a refused Ctrl+X does not.
+    template <class TRemove> void RemovingSelection(TRemove Remove)
+    {
+        if (!hasSelectedText())
+            return;
+        QString Left = text();
+        Left.remove(selectionStart(), selectionLength());
+        if (Edit.AcceptsText(Left.toStdString()))
+            Remove();
     }
 
     // The caret and the selection.

@@ -22,8 +22,11 @@
 // not refused. Text that comes in without a key the handlers see - the
 // context menu's Paste, the middle button's paste of the selection, a drop,
 // an input method's commit - is offered to AcceptsText as the whole text it
-// would leave; refused there, it leaves the edit as it was. The context
-// menu's other commands and the program change the text without any check.
+// would leave; refused there, it leaves the edit as it was. So are the
+// context menu's Cut and Delete, which take away what Ctrl+X and Delete
+// would: a refused one leaves the text, the caret, the selection and the
+// clipboard as they were. The menu's Undo and Redo, which only bring back
+// texts the edit showed, and the program change the text without any check.
 class TCustomEdit : public TWinControl
 {
 public:

@@ -50,6 +50,8 @@ struct TAction
         Type,
         Press,
         ContextPaste,
+        ContextCut,
+        ContextDelete,
         Drop,
         MiddleClick,
         Commit,
@@ -71,6 +73,9 @@ TAction Press(Qt::Key K, Qt::KeyboardModifiers M = {})
 }
 // Paste chosen in the edit's own context menu.
 const TAction ContextPaste = {TAction::ContextPaste};
+// Cut and Delete chosen there.
+const TAction ContextCut = {TAction::ContextCut};
+const TAction ContextDelete = {TAction::ContextDelete};
 // The case's clipboard text dragged from elsewhere and dropped at the end.
 const TAction Drop = {TAction::Drop};
 // The case's clipboard text as the X selection, pasted by a click of the
@@ -143,6 +148,12 @@ protected:
                 break;
             case TAction::ContextPaste:
                 EXPECT_TRUE(MenuPaste(E.Widget()));
+                break;
+            case TAction::ContextCut:
+                EXPECT_TRUE(MenuCut(E.Widget()));
+                break;
+            case TAction::ContextDelete:
+                EXPECT_TRUE(MenuDelete(E.Widget()));
                 break;
             case TAction::Drop:
                 DropText(E.Widget(), C.Clipboard);
@@ -253,6 +264,43 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          .Actions = {Press(Qt::Key_X, Ctrl)},
          .Result = "1",
          .Value = 1},
+        // The context menu's Cut and Delete take the selection away as
+        // Ctrl+X and Delete do, under the same check.
+        {.Name = "the menu's Cut and Delete of the only digit are refused",
+         .Text = "5",
+         .SelLength = 1,
+         .Clipboard = "x",
+         .Actions = {ContextCut, ContextDelete},
+         .Result = "5",
+         .Value = 5},
+        {.Name = "and of the whole text",
+         .Text = "12",
+         .SelLength = 2,
+         .Clipboard = "x",
+         .Actions = {ContextCut, ContextDelete},
+         .Result = "12",
+         .Value = 12},
+        {.Name = "and of a digit that would leave a number below the range",
+         .Text = "10",
+         .SelLength = 1,
+         .Clipboard = "x",
+         .Actions = {ContextCut, ContextDelete},
+         .Result = "10",
+         .Value = 10},
+        {.Name = "the menu's Cut of a digit that leaves a number in the range",
+         .Text = "12",
+         .SelStart = 1,
+         .SelLength = 1,
+         .Clipboard = "x",
+         .Actions = {ContextCut},
+         .Result = "1",
+         .Value = 1},
+        {.Name = "the menu's Delete of a digit that leaves a number in the range",
+         .Text = "12",
+         .SelLength = 1,
+         .Actions = {ContextDelete},
+         .Result = "2",
+         .Value = 2},
         {.Name = "Delete of the digit after the caret",
          .Text = "12",
          .SelStart = 1,

@@ -358,16 +358,17 @@ TEST_F(OptionsDialog, EnterActsAsOk)
     EXPECT_EQ(W->State, csOptions);
 }
 
-// What the context menu's Cut and Delete leave is not checked: an empty
-// text, followed by Enter, which leaves the focus in the edit, or by a
-// click on OK, which takes it away first, comes back as the edit would show
-// it once left, the lower bound.
-TEST_F(OptionsDialog, AnEditEmptiedByTheContextMenuComesBackAsItsLowerBound)
+// The toolkit's own cut and delete, called by the program, pass the edit's
+// checks by: an empty text, followed by Enter, which leaves the focus in the
+// edit, or by a click on OK, which takes it away first, comes back as the
+// edit would show it once left, the lower bound. (The user's context menu
+// is checked: TheContextMenusCutAndDeleteAreCheckedAndWhatTheEditShowsIsWritten.)
+TEST_F(OptionsDialog, AnEditEmptiedPastItsChecksComesBackAsItsLowerBound)
 {
     const auto LineEdit = [](THexEdit* E) { return static_cast<QLineEdit*>(E->Widget()); };
     const std::pair<const char*, std::function<void(THexEdit*)>> Emptyings[] = {
-        {"the menu's cut of the whole text", [&](THexEdit* E) { LineEdit(E)->cut(); }},
-        {"the menu's delete of the whole text", [&](THexEdit* E) { LineEdit(E)->del(); }},
+        {"the toolkit's cut of the whole text", [&](THexEdit* E) { LineEdit(E)->cut(); }},
+        {"the toolkit's delete of the whole text", [&](THexEdit* E) { LineEdit(E)->del(); }},
     };
     const std::pair<const char*, std::function<void(TfmOptions&)>> Closings[] = {
         {"Enter", [](TfmOptions& D) { PressKey(D.Widget(), Qt::Key_Return); }},
@@ -591,6 +592,100 @@ TEST_F(OptionsWithController, ALaterOkReplacesTheKeptOptionsAndAFailedWalkDropsT
 TEST_F(OptionsWithController, TheLastOkWinsWhateverTheOrderOfOksAdaptersAndHealthChecks)
 {
     ExpectTheLastOkToWin();
+}
+
+// The context menu's Cut and Delete take away what Ctrl+X and Delete would,
+// under the same check: a selection whose going would leave a text that the
+// keys refuse (none, which reads 0, or a number below the range) stays, and
+// with it the caret, the selection and the clipboard. Closed by Enter, with
+// the focus still in the edit, or by a click on OK, which takes it away
+// first, the number the edit shows is the one the controller gets.
+TEST_F(OptionsWithController, TheContextMenusCutAndDeleteAreCheckedAndWhatTheEditShowsIsWritten)
+{
+    W->timUpdateTimer(W->timUpdate.get());
+    ASSERT_EQ(W->State, csPolling);
+    struct TOptionsMenuRemoval
+    {
+        const char* Name;
+        THexEdit* TfmOptions::*Edit;
+        // The controller's variable of the edit, and its units in one the
+        // edit shows.
+        const char* Variable;
+        int32_t Scale;
+        // What the edit shows of the controller's value, then the selection
+        // taken away.
+        const char* Before;
+        int SelStart;
+        int SelLength;
+        const char* After;
+    };
+    const TOptionsMenuRemoval Removals[] = {
+        {"the presence time's only digit", &TfmOptions::hePresenceTime, "room_presence_timer.pt",
+         60, "7", 0, 1, "7"},
+        {"the presence time's whole text", &TfmOptions::hePresenceTime, "room_presence_timer.pt",
+         60, "25", 0, 2, "25"},
+        {"the presence time's first digit, leaving 0", &TfmOptions::hePresenceTime,
+         "room_presence_timer.pt", 60, "10", 0, 1, "10"},
+        {"the presence time's first digit, which may go", &TfmOptions::hePresenceTime,
+         "room_presence_timer.pt", 60, "25", 0, 1, "5"},
+        {"the fan-maximum time's only digit", &TfmOptions::heMaxFanTime, "fc_max_timer.pt", 60, "9",
+         0, 1, "9"},
+        {"the fan-maximum time's whole text", &TfmOptions::heMaxFanTime, "fc_max_timer.pt", 60,
+         "25", 0, 2, "25"},
+        {"the fan-maximum time's first digit, leaving 0", &TfmOptions::heMaxFanTime,
+         "fc_max_timer.pt", 60, "30", 0, 1, "30"},
+        {"the fan-maximum time's last digit, which may go", &TfmOptions::heMaxFanTime,
+         "fc_max_timer.pt", 60, "15", 1, 1, "1"},
+        {"the fan speed limit's only digit", &TfmOptions::heFanSpeedLimit, "fc_limit", 1, "2", 0, 1,
+         "2"},
+    };
+    struct TOptionsMenuCommand
+    {
+        const char* Name;
+        bool (*Choose)(QWidget* Edit);
+        // Whether what a taken one removes goes to the clipboard.
+        bool Copies;
+    };
+    const TOptionsMenuCommand Commands[] = {{"Cut", MenuCut, true}, {"Delete", MenuDelete, false}};
+    const std::pair<const char*, std::function<void(TfmOptions&)>> Closings[] = {
+        {"Enter", [](TfmOptions& D) { PressKey(D.Widget(), Qt::Key_Return); }},
+        {"a click on OK",
+         [](TfmOptions& D) { QTest::mouseClick(D.btnOK->Widget(), Qt::LeftButton); }},
+    };
+    const std::string Room = "[1]";
+    for (const TOptionsMenuRemoval& R : Removals)
+        for (const TOptionsMenuCommand& M : Commands)
+            for (const auto& [Closing, Close] : Closings) {
+                SCOPED_TRACE(std::string("the menu's ") + M.Name + " of " + R.Name + ", then " +
+                             Closing);
+                const std::string Held = std::to_string(std::stoi(R.Before) * R.Scale);
+                ASSERT_EQ(Sim.Command("set " + std::string(R.Variable) + Room + " " + Held), "ok");
+                StepAfter(1000);
+                ASSERT_EQ(SimValue(R.Variable), Held);
+                const bool Refused = std::string(R.After) == R.Before;
+                const std::string Removed = std::string(R.Before).substr(R.SelStart, R.SelLength);
+                Clipboard().SetAsText("x");
+                Setup([&](TfmOptions& D) {
+                    ASSERT_TRUE(Activate(D.Widget()));
+                    THexEdit* E = D.*R.Edit;
+                    E->SetFocus();
+                    ASSERT_EQ(E->Text(), R.Before);
+                    E->SetSelStart(R.SelStart);
+                    E->SetSelLength(R.SelLength);
+                    EXPECT_TRUE(M.Choose(E->Widget()));
+                    EXPECT_EQ(E->Text(), R.After);
+                    if (Refused) {
+                        EXPECT_EQ(E->SelStart(), R.SelStart);
+                        EXPECT_EQ(E->SelLength(), R.SelLength);
+                    }
+                    EXPECT_EQ(Clipboard().AsText(), !Refused && M.Copies ? Removed : "x");
+                    ASSERT_TRUE(E->Focused());
+                    Close(D);
+                });
+                ASSERT_EQ(W->State, csOptions);
+                StepAfter(1000);
+                EXPECT_EQ(SimValue(R.Variable), std::to_string(std::stoi(R.After) * R.Scale));
+            }
 }
 
 // Text put into the presence time's edit without a key, by way of Route,

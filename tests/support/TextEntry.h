@@ -1,9 +1,9 @@
 #pragma once
 
-// The ways text comes into an edit without a key press, as the toolkit
-// delivers them to the edit's widget: the context menu's Paste, the middle
-// button's paste of the X selection, and an input method's commit (a drop
-// is DropText, MouseEvents.h).
+// The ways text comes into an edit, or leaves it, without a key press, as
+// the toolkit delivers them to the edit's widget: the context menu's Paste,
+// Cut and Delete, the middle button's paste of the X selection, and an input
+// method's commit (a drop is DropText, MouseEvents.h).
 
 #include "MouseEvents.h"
 
@@ -17,9 +17,10 @@
 
 #include <string>
 
-// Opens the edit's context menu with the mouse and chooses Paste; false when
-// the menu did not open or holds no Paste.
-inline bool MenuPaste(QWidget* Edit)
+// Opens the edit's context menu with the mouse and chooses the item whose
+// caption begins with Caption, worded as the toolkit's own; false when the
+// menu did not open or holds no such item that can be chosen.
+inline bool MenuChoose(QWidget* Edit, const QString& Caption)
 {
     const QPoint At(2, Edit->height() / 2);
     QContextMenuEvent Open(QContextMenuEvent::Mouse, At, Edit->mapToGlobal(At));
@@ -29,7 +30,7 @@ inline bool MenuPaste(QWidget* Edit)
             continue;
         bool Chosen = false;
         for (QAction* Item : Menu->actions())
-            if (!Chosen && Item->isEnabled() && Item->text().startsWith(QLineEdit::tr("&Paste"))) {
+            if (!Chosen && Item->isEnabled() && Item->text().startsWith(Caption)) {
                 Item->trigger();
                 Chosen = true;
             }
@@ -37,6 +38,20 @@ inline bool MenuPaste(QWidget* Edit)
         return Chosen;
     }
     return false;
+}
+
+// The context menu's Paste, Cut and Delete.
+inline bool MenuPaste(QWidget* Edit)
+{
+    return MenuChoose(Edit, QLineEdit::tr("&Paste"));
+}
+inline bool MenuCut(QWidget* Edit)
+{
+    return MenuChoose(Edit, QLineEdit::tr("Cu&t"));
+}
+inline bool MenuDelete(QWidget* Edit)
+{
+    return MenuChoose(Edit, QLineEdit::tr("Delete"));
 }
 
 // Text as the X selection, pasted by a click of the middle button at the

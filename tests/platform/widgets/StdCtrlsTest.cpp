@@ -331,17 +331,27 @@ public:
     std::string Refused;
 };
 
-TEST(StdCtrls, TextPutIntoAnEditWithoutAKeyIsOfferedWholeAndARefusalLeavesNoTrace)
+TEST(StdCtrls, TextPutIntoOrTakenFromAnEditWithoutAKeyIsOfferedWholeAndARefusalLeavesNoTrace)
 {
-    struct TCase
+    struct TStdCtrlsEntryCase
     {
         const char* Name;
-        // Puts "12" in; false when the edit did not take it.
+        // Puts "12" in, or takes the selection away; false when the edit did
+        // not take it.
         std::function<bool(QWidget*)> Put;
         // What it would leave of "ab[c]d", with "c" selected.
         const char* Text;
+        // What the clipboard, which held "12", holds after a taken one.
+        const char* Clipboard = "12";
     };
-    const TCase Cases[] = {
+    const auto Changed = [](QWidget* W) { return static_cast<QLineEdit*>(W)->text() != "abcd"; };
+    const TStdCtrlsEntryCase Cases[] = {
+        // Cut and Delete go ahead only once the edit took what they would
+        // leave: a refused Cut copies nothing.
+        {"the context menu's Cut", [&](QWidget* W) { return MenuCut(W) && Changed(W); }, "abd",
+         "c"},
+        {"the context menu's Delete", [&](QWidget* W) { return MenuDelete(W) && Changed(W); },
+         "abd"},
         {"the context menu's Paste",
          [](QWidget* W) {
              QApplication::clipboard()->setText("12");
@@ -356,9 +366,10 @@ TEST(StdCtrls, TextPutIntoAnEditWithoutAKeyIsOfferedWholeAndARefusalLeavesNoTrac
          },
          "ab12d"},
     };
-    for (const TCase& C : Cases)
+    for (const TStdCtrlsEntryCase& C : Cases)
         for (const bool Refuse : {false, true}) {
             SCOPED_TRACE(std::string(C.Name) + (Refuse ? ", refused" : ", taken"));
+            QApplication::clipboard()->setText("12");
             TForm F;
             F.SetBounds(0, 0, 200, 80);
             auto* Edit = F.CreateWinControl<TPickyEdit>(nullptr);
@@ -374,6 +385,7 @@ TEST(StdCtrls, TextPutIntoAnEditWithoutAKeyIsOfferedWholeAndARefusalLeavesNoTrac
             EXPECT_EQ(Edit->Offered, std::vector<std::string>{C.Text});
             EXPECT_EQ(Edit->Text(), Refuse ? "abcd" : C.Text);
             EXPECT_EQ(Took, !Refuse);
+            EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Refuse ? "12" : C.Clipboard);
             if (Refuse) {
                 EXPECT_EQ(Edit->SelStart(), 2);
                 EXPECT_EQ(Edit->SelText(), "c");
