@@ -6,8 +6,12 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <deque>
+#include <utility>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -24,23 +28,25 @@ constexpr int MaxSlots = 64;
 // Every descriptor is closed on exec: a program that the panel starts, the
 // browser of its link, must never inherit a slot and keep the next start out.
 // Without O_NONBLOCK a FIFO put in a file's place would hang the open.
-int OpenFile(const std::string& Name, int Flags)
+int OpenFile(int Folder, const std::string& Name, int Flags)
 {
     int Fd;
     do
-        Fd = ::open(Name.c_str(), Flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        Fd = ::openat(Folder, Name.c_str(), Flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     while (Fd < 0 && errno == EINTR);
     return Fd;
 }
 
-// Opens the record or a slot file that exists or is made now, and makes sure
-// it is a plain file of the user's own: a link, a FIFO or another user's file
-// in its place is an error with its reason, never a silent refusal.
-int OpenOwnFile(const std::string& Name, int Flags, const char* What)
+// Opens the record or a slot file of the folder that exists or is made now,
+// and makes sure it is a plain file of the user's own: a link, a FIFO or
+// another user's file in its place is an error with its reason, never a
+// silent refusal. Path names the file in the message.
+int OpenOwnFile(int Folder, const std::string& Name, const std::string& Path, int Flags,
+                const char* What)
 {
-    const int Fd = OpenFile(Name, Flags);
+    const int Fd = OpenFile(Folder, Name, Flags);
     if (Fd < 0)
-        throw EOSError(std::string(What) + " " + Name + " cannot be opened", errno);
+        throw EOSError(std::string(What) + " " + Path + " cannot be opened", errno);
     struct stat St
     {
     };
@@ -53,7 +59,7 @@ int OpenOwnFile(const std::string& Name, int Flags, const char* What)
         Wrong = " is not the user's own file";
     if (Wrong != nullptr) {
         ::close(Fd);
-        throw EOSError(std::string(What) + " " + Name + Wrong, EPERM);
+        throw EOSError(std::string(What) + " " + Path + Wrong, EPERM);
     }
     return Fd;
 }
@@ -67,90 +73,224 @@ int Flock(int Fd, int Operation)
     return Result;
 }
 
-// A folder that only this user can enter: the record's own folder is checked
-// here whatever its parent, since a folder that another user made or can
-// enter would let that user keep every start out.
-void CheckOwnFolder(const std::string& Path)
+// A folder's descriptor, closed when it goes.
+class TFolderFd
+{
+public:
+    explicit TFolderFd(int Fd = -1) : FFd(Fd) {}
+    ~TFolderFd()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TFolderFd(TFolderFd&& Other) noexcept : FFd(std::exchange(Other.FFd, -1)) {}
+    TFolderFd& operator=(TFolderFd&& Other) noexcept
+    {
+        std::swap(FFd, Other.FFd);
+        return *this;
+    }
+    int Get() const { return FFd; }
+    int Release() { return std::exchange(FFd, -1); }
+
+private:
+    int FFd;
+};
+
+// Opens Name in Folder as itself, not what it leads to: a link opens as the
+// link, so that what is checked next is what is used next. With Make, a
+// missing one is made owner-only first. St is its status; What names it in
+// the reasons.
+TFolderFd OpenLevel(int Folder, const std::string& Name, bool Make, const std::string& What,
+                    struct stat& St)
+{
+    const auto Open = [&] {
+        int Fd;
+        do
+            Fd = ::openat(Folder, Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        while (Fd < 0 && errno == EINTR);
+        return Fd;
+    };
+    int Fd = Open();
+    int Code = errno;
+    if (Fd < 0 && Code == ENOENT && Make) {
+        if (::mkdirat(Folder, Name.c_str(), 0700) != 0 && (Code = errno) != EEXIST)
+            throw EOSError(What + " cannot be made", Code);
+        Fd = Open();
+        Code = errno;
+    }
+    if (Fd < 0)
+        throw EOSError(What + " cannot be opened", Code);
+    TFolderFd Opened(Fd);
+    if (::fstat(Opened.Get(), &St) != 0)
+        throw EOSError(What + " cannot be read", errno);
+    return Opened;
+}
+
+// What is wrong with a level on the way to the record, or null. A level is
+// the user's own or the system's (root's), and no other user may write to
+// it unless it is sticky (as /tmp is), where nobody else can rename or
+// remove what the user keeps there: otherwise another user could put a
+// folder of their own in the place of one that the panel checked or made.
+// A link's own mode means nothing; its owner and what it leads to count.
+const char* LevelFault(const struct stat& St)
+{
+    if (St.st_uid != ::getuid() && St.st_uid != 0)
+        return "belongs to another user";
+    if (S_ISLNK(St.st_mode))
+        return nullptr;
+    if (!S_ISDIR(St.st_mode))
+        return "is not a folder";
+    if ((St.st_mode & S_IWOTH) != 0 && (St.st_mode & S_ISVTX) == 0)
+        return "can be written to by other users";
+    return nullptr;
+}
+
+// The folder Path, opened level by level from the root and each level
+// checked (LevelFault) on the descriptor that opened it, so that no name
+// changed between a check and its use can lead elsewhere. A link is
+// followed, and what it leads to walked and checked in the same way. With
+// MakeMissing, a missing level is made owner-only, one at a time, and
+// checked once made as one that was there. The first level that fails
+// raises EOSError with its reason, before anything is made past it.
+TFolderFd OpenLevels(const std::string& Path, bool MakeMissing)
+{
+    constexpr int MaxLinks = 40;
+    const auto Root = [] {
+        TFolderFd Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat St
+        {
+        };
+        if (Fd.Get() < 0 || ::fstat(Fd.Get(), &St) != 0)
+            throw EOSError("the folder / cannot be read", errno);
+        if (const char* Fault = LevelFault(St))
+            throw EOSError(std::string("the folder / ") + Fault, EPERM);
+        return Fd;
+    };
+    TFolderFd Folder = Root();
+    // The path walked so far, for the reasons.
+    std::string Walked;
+    std::deque<std::string> Names;
+    const auto Push = [&Names](const std::string& P) {
+        std::deque<std::string> Ahead;
+        for (size_t From = 0; From <= P.size();) {
+            const size_t To = std::min(P.find('/', From), P.size());
+            if (To > From)
+                Ahead.push_back(P.substr(From, To - From));
+            From = To + 1;
+        }
+        Names.insert(Names.begin(), Ahead.begin(), Ahead.end());
+    };
+    Push(Path);
+    for (int Links = 0; !Names.empty();) {
+        const std::string Name = Names.front();
+        Names.pop_front();
+        if (Name == ".")
+            continue;
+        const std::string Level = Walked + "/" + Name;
+        struct stat St
+        {
+        };
+        TFolderFd Opened =
+            OpenLevel(Folder.Get(), Name, MakeMissing && Name != "..", "the folder " + Level, St);
+        const bool Link = S_ISLNK(St.st_mode);
+        if (const char* Fault = LevelFault(St))
+            throw EOSError((Link ? "the link " : "the folder ") + Level + " " + Fault, EPERM);
+        if (!Link) {
+            Folder = std::move(Opened);
+            Walked = Level;
+            continue;
+        }
+        if (++Links > MaxLinks)
+            throw EOSError("the link " + Level + " leads through too many links", ELOOP);
+        std::string Target(PATH_MAX, '\0');
+        const ssize_t N = ::readlinkat(Opened.Get(), "", Target.data(), Target.size());
+        if (N <= 0 || N >= PATH_MAX)
+            throw EOSError("the link " + Level + " cannot be read",
+                           N < 0 ? errno : (N == 0 ? ENOENT : ENAMETOOLONG));
+        Target.resize(static_cast<size_t>(N));
+        Push(Target);
+        if (Target.front() == '/') {
+            Folder = Root();
+            Walked.clear();
+        }
+    }
+    return Folder;
+}
+
+// Opens the folder Name of Folder, made owner-only when missing; Path names
+// it in the reasons. One that exists must be a folder that only this user
+// can enter, not a link: a folder that another user made or can enter would
+// let that user keep every start out.
+TFolderFd OpenOwnFolder(int Folder, const std::string& Name, const std::string& Path)
 {
     struct stat St
     {
     };
-    if (::lstat(Path.c_str(), &St) != 0)
-        throw EOSError("the instance folder " + Path + " cannot be read", errno);
+    TFolderFd Opened = OpenLevel(Folder, Name, true, "the instance folder " + Path, St);
     if (!S_ISDIR(St.st_mode) || St.st_uid != ::getuid() || (St.st_mode & 077) != 0)
         throw EOSError("the instance folder " + Path + " is not the user's own", EPERM);
+    return Opened;
 }
 
-std::string MakeOwnFolder(const std::string& Path)
+// The user's state folder, $XDG_STATE_HOME or ~/.local/state, with its
+// missing levels made. It holds the record's folder, so beyond what every
+// level must be it is the user's own and writable by no other user even
+// when sticky: there another user could make the record's folder first.
+TFolderFd OpenStateFolder(std::string& Path)
 {
-    if (::mkdir(Path.c_str(), 0700) != 0 && errno != EEXIST)
-        throw EOSError("the instance folder " + Path + " cannot be made", errno);
-    CheckOwnFolder(Path);
-    return Path;
-}
-
-// A folder of the user's home on the way to the record's: made owner-only
-// when missing; one that exists must be a folder of the user's own that no
-// other user can write to, though others may enter it.
-std::string MakeUsersFolder(const std::string& Path)
-{
-    if (::mkdir(Path.c_str(), 0700) != 0 && errno != EEXIST)
-        throw EOSError("the folder " + Path + " cannot be made", errno);
+    if (const char* State = std::getenv("XDG_STATE_HOME"); State != nullptr && State[0] == '/') {
+        Path = State;
+    } else {
+        const char* Home = std::getenv("HOME");
+        std::string HomeDir = Home != nullptr && Home[0] == '/' ? Home : "";
+        if (HomeDir.empty())
+            if (const passwd* Entry = ::getpwuid(::getuid());
+                Entry != nullptr && Entry->pw_dir != nullptr)
+                HomeDir = Entry->pw_dir;
+        if (HomeDir.empty() || HomeDir[0] != '/')
+            throw EOSError("neither XDG_RUNTIME_DIR, XDG_STATE_HOME nor HOME names a folder for "
+                           "the instance record",
+                           ENOENT);
+        Path = HomeDir + "/.local/state";
+    }
+    TFolderFd Folder = OpenLevels(Path, true);
     struct stat St
     {
     };
-    if (::stat(Path.c_str(), &St) != 0)
+    if (::fstat(Folder.Get(), &St) != 0)
         throw EOSError("the folder " + Path + " cannot be read", errno);
-    if (!S_ISDIR(St.st_mode) || St.st_uid != ::getuid() || (St.st_mode & S_IWOTH) != 0)
+    if (St.st_uid != ::getuid() || (St.st_mode & S_IWOTH) != 0)
         throw EOSError("the folder " + Path + " is not the user's own", EPERM);
-    return Path;
+    return Folder;
 }
 
-// The levels above Path that do not exist yet, made owner-only from the top
-// down, as the user's own state folder is when it is first needed. Levels
-// that exist are left as they are: the checks are on the folders that hold
-// the record.
-void MakeMissingLevelsAbove(const std::string& Path)
+// The folder of the records, opened; Path becomes its name.
+TFolderFd OpenRecordFolder(std::string& Path)
 {
-    for (size_t Slash = Path.find('/', 1); Slash != std::string::npos;
-         Slash = Path.find('/', Slash + 1)) {
-        const std::string Level = Path.substr(0, Slash);
-        if (::mkdir(Level.c_str(), 0700) != 0 && errno != EEXIST)
-            throw EOSError("the folder " + Level + " cannot be made", errno);
+    std::string Above;
+    TFolderFd Folder;
+    if (const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+        Runtime != nullptr && Runtime[0] == '/') {
+        // The system makes the runtime folder; none of its levels is made here.
+        Above = Runtime;
+        Folder = OpenLevels(Above, false);
+    } else {
+        // Without a runtime folder the record lives under the user's own
+        // home, where no other user can make the folder first, as anybody
+        // can in /tmp.
+        Folder = OpenStateFolder(Above);
     }
-}
-
-// The user's state folder, $XDG_STATE_HOME or ~/.local/state.
-std::string StateFolder()
-{
-    if (const char* State = std::getenv("XDG_STATE_HOME"); State != nullptr && State[0] == '/') {
-        MakeMissingLevelsAbove(State);
-        return MakeUsersFolder(State);
-    }
-    const char* Home = std::getenv("HOME");
-    std::string HomeDir = Home != nullptr && Home[0] == '/' ? Home : "";
-    if (HomeDir.empty())
-        if (const passwd* Entry = ::getpwuid(::getuid());
-            Entry != nullptr && Entry->pw_dir != nullptr)
-            HomeDir = Entry->pw_dir;
-    if (HomeDir.empty() || HomeDir[0] != '/')
-        throw EOSError("neither XDG_RUNTIME_DIR, XDG_STATE_HOME nor HOME names a folder for the "
-                       "instance record",
-                       ENOENT);
-    MakeUsersFolder(HomeDir + "/.local");
-    return MakeUsersFolder(HomeDir + "/.local/state");
+    Path = Above + "/quillory";
+    return OpenOwnFolder(Folder.Get(), "quillory", Path);
 }
 
 } // namespace
 
 std::string TInstanceMapping::Folder()
 {
-    const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (Runtime != nullptr && Runtime[0] == '/')
-        return MakeOwnFolder(std::string(Runtime) + "/quillory");
-    // Without a runtime folder the record lives under the user's own home,
-    // where no other user can make the folder first, as anybody can in /tmp.
-    return MakeOwnFolder(StateFolder() + "/quillory");
+    std::string Path;
+    OpenRecordFolder(Path);
+    return Path;
 }
 
 std::string TInstanceMapping::FileNameFor(const std::string& Name)
@@ -171,24 +311,29 @@ std::string TInstanceMapping::FileNameFor(const std::string& Name)
     return Readable + "-" + Digest.toStdString() + ".instance";
 }
 
-TInstanceMapping::TInstanceMapping(const std::string& Name)
-    : FFileName(Folder() + "/" + FileNameFor(Name))
+TInstanceMapping::TInstanceMapping(const std::string& Name) : FLeafName(FileNameFor(Name))
 {
-    FFd = OpenFile(FFileName, O_RDWR | O_CREAT | O_EXCL);
+    // The record and its slots are opened in the folder that was checked,
+    // never again by its name.
+    std::string Folder;
+    TFolderFd Opened = OpenRecordFolder(Folder);
+    FFileName = Folder + "/" + FLeafName;
+    FFd = OpenFile(Opened.Get(), FLeafName, O_RDWR | O_CREAT | O_EXCL);
     if (FFd >= 0) {
         FCreated = true;
         // Zero-filled from the start: a reader never sees a short record.
         if (::ftruncate(FFd, RecordSize) != 0) {
             const int Code = errno;
             ::close(FFd);
-            ::unlink(FFileName.c_str());
+            ::unlinkat(Opened.Get(), FLeafName.c_str(), 0);
             throw EOSError("the instance record " + FFileName + " cannot be made", Code);
         }
-        return;
-    }
-    if (errno != EEXIST)
+    } else if (errno != EEXIST) {
         throw EOSError("the instance record " + FFileName + " cannot be made", errno);
-    FFd = OpenOwnFile(FFileName, O_RDWR, "the instance record");
+    } else {
+        FFd = OpenOwnFile(Opened.Get(), FLeafName, FFileName, O_RDWR, "the instance record");
+    }
+    FFolderFd = Opened.Release();
 }
 
 TInstanceMapping::~TInstanceMapping()
@@ -196,6 +341,8 @@ TInstanceMapping::~TInstanceMapping()
     ReleaseSlot();
     if (FFd >= 0)
         ::close(FFd);
+    if (FFolderFd >= 0)
+        ::close(FFolderFd);
 }
 
 TInstanceMapping::TLock::TLock(int Fd) : FFd(Fd)
@@ -217,14 +364,14 @@ TInstanceMapping::TLock TInstanceMapping::Lock()
 
 std::string TInstanceMapping::SlotFileName(int Index) const
 {
-    return FFileName + "." + std::to_string(Index);
+    return FLeafName + "." + std::to_string(Index);
 }
 
 int TInstanceMapping::SlotsHeld() const
 {
     int Held = 0;
     for (int I = 0; I < MaxSlots; ++I) {
-        const int Fd = OpenFile(SlotFileName(I), O_RDONLY);
+        const int Fd = OpenFile(FFolderFd, SlotFileName(I), O_RDONLY);
         if (Fd < 0) {
             // Slots are made in order and never removed: past the first
             // missing one there are none.
@@ -274,7 +421,8 @@ bool TInstanceMapping::TakeSlot(int Limit)
     if (FFd < 0 || FSlotFd >= 0)
         return false;
     for (int I = 0; I < Limit && I < MaxSlots; ++I) {
-        const int Fd = OpenOwnFile(SlotFileName(I), O_RDWR | O_CREAT, "the instance slot");
+        const int Fd = OpenOwnFile(FFolderFd, SlotFileName(I), FFileName + "." + std::to_string(I),
+                                   O_RDWR | O_CREAT, "the instance slot");
         if (Flock(Fd, LOCK_EX | LOCK_NB) == 0) {
             FSlotFd = Fd;
             return true;

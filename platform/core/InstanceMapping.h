@@ -21,7 +21,8 @@ struct TInstanceRecord
 // little-endian bytes in a small owner-only file of the folder "quillory" in
 // the user's runtime folder ($XDG_RUNTIME_DIR), else in the user's state
 // folder ($XDG_STATE_HOME, else ~/.local/state), where no other user can
-// make the folder first.
+// make the folder first. No level on the way belongs to another user (root's
+// aside) or lets another user rename what it holds.
 //
 // A slot is a lock that the system holds for the holder (flock on a file of
 // its own per slot), so an instance that ends in any way, a crash or kill -9
@@ -39,9 +40,9 @@ class TInstanceMapping
 {
 public:
     // Opens the record of Name, creating the folder and the file, zero-filled,
-    // when they do not exist yet. Raises EOSError when the folder is not the
-    // user's own or cannot be made, or the file cannot be created, or one
-    // that exists cannot be opened or is no plain file of the user's own.
+    // when they do not exist yet. Raises EOSError when the folder cannot be
+    // had (Folder), or the file cannot be created, or one that exists cannot
+    // be opened or is no plain file of the user's own.
     explicit TInstanceMapping(const std::string& Name);
     // Gives the slot back.
     ~TInstanceMapping();
@@ -80,16 +81,26 @@ public:
     // readable, and a digest of the whole name, so that two names never
     // share a file, however long they are or however they differ.
     static std::string FileNameFor(const std::string& Name);
-    // The folder of the records, made owner-only when missing; raises
-    // EOSError when it, or a folder of the user's home on the way, is not
-    // the user's own.
+    // The folder of the records, made owner-only when missing, as are the
+    // missing levels of the state folder on the way. Raises EOSError with
+    // the reason of the first level that fails: one of another user's, or
+    // one that other users can write to without its being sticky (a link
+    // counts as a level, and so does each level of what it leads to), or a
+    // state folder or record folder that is not the user's own.
     static std::string Folder();
 
 private:
+    // The name of slot Index's file in the folder.
     std::string SlotFileName(int Index) const;
     int SlotsHeld() const;
 
+    // The record's file: its name in the folder, and its whole path for the
+    // reasons of errors.
+    std::string FLeafName;
     std::string FFileName;
+    // The folder as it was checked, where the record and the slots are
+    // opened.
+    int FFolderFd = -1;
     int FFd = -1;
     bool FCreated = false;
     int FSlotFd = -1;

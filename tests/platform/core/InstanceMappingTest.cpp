@@ -15,10 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -378,6 +382,181 @@ TEST_F(InstanceMapping, AStateFolderThatOthersCanWriteToIsAnError)
             EXPECT_THROW(TInstanceMapping{Name}, EOSError);
     }
 }
+
+// A level on the way to the state folder, met or made: another user's, or
+// one that other users can write to and is not sticky, would let that user
+// rename what the panel made there and put their own in its place. Each
+// case makes its levels under a home of its own and names the state folder
+// (or the runtime folder) through them; a refused one gives the reason of
+// the first level that fails and makes nothing past it.
+struct TInstanceLevelCase
+{
+    const char* Name;
+    // Only the superuser can make a folder or link of another user's.
+    bool NeedsRoot;
+    // Makes the levels under the home H; answers the folder to name.
+    std::function<std::string(const std::string& H)> Make;
+    // None: the record is made below the folder named. Else the level that
+    // fails, under H, and what its reason says.
+    std::string Failing = {};
+    const char* Reason = nullptr;
+    // Named as XDG_RUNTIME_DIR rather than XDG_STATE_HOME.
+    bool Runtime = false;
+};
+
+// A case prints as its name.
+void PrintTo(const TInstanceLevelCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
+constexpr uid_t InstanceLevelOtherUser = 65534;
+
+// A folder of exactly Mode under H, and, as the superuser, of another user.
+std::string MakeInstanceLevel(const std::string& Path, mode_t Mode, bool Foreign = false)
+{
+    EXPECT_EQ(::mkdir(Path.c_str(), 0700), 0) << Path;
+    EXPECT_EQ(::chmod(Path.c_str(), Mode), 0) << Path;
+    if (Foreign) {
+        EXPECT_EQ(::chown(Path.c_str(), InstanceLevelOtherUser, InstanceLevelOtherUser), 0);
+    }
+    return Path;
+}
+
+std::string MakeInstanceLink(const std::string& Target, const std::string& Link,
+                             bool Foreign = false)
+{
+    EXPECT_EQ(::symlink(Target.c_str(), Link.c_str()), 0) << Link;
+    if (Foreign) {
+        EXPECT_EQ(::lchown(Link.c_str(), InstanceLevelOtherUser, InstanceLevelOtherUser), 0);
+    }
+    return Link;
+}
+
+// A name in /tmp that no other case or run takes: the home's own.
+std::string InstanceLevelInTmp(const std::string& H)
+{
+    return H.substr(H.find_last_of('/') + 1) + "-state";
+}
+
+const TInstanceLevelCase InstanceLevelCases[] = {
+    {"MissingLevelsUnderTheHome", false, [](const std::string& H) { return H + "/a/b/state"; }},
+    {"ALinkInTheMiddleToTmp", false,
+     [](const std::string& H) {
+         return MakeInstanceLink("/tmp", H + "/tmp") + "/" + InstanceLevelInTmp(H) + "/state";
+     }},
+    {"ALinkOfTheUsersOwnToAFolderOfTheUsersOwn", false,
+     [](const std::string& H) {
+         MakeInstanceLevel(H + "/real", 0755);
+         return MakeInstanceLink("real", H + "/link") + "/state";
+     }},
+    {"AStickyLevelOfTheUsersOwnWritableByAll", false,
+     [](const std::string& H) { return MakeInstanceLevel(H + "/shared", 01777) + "/state"; }},
+    {"ALevelOfTheUsersOwnWritableByAll", false,
+     [](const std::string& H) { return MakeInstanceLevel(H + "/open", 0777) + "/state"; }, "/open",
+     "can be written to by other users"},
+    {"ALinkToALevelWritableByAll", false,
+     [](const std::string& H) {
+         MakeInstanceLevel(H + "/open", 0777);
+         return MakeInstanceLink(H + "/open", H + "/link") + "/deeper/state";
+     },
+     "/open", "can be written to by other users"},
+    {"ARuntimeFolderBelowALevelWritableByAll", false,
+     [](const std::string& H) {
+         MakeInstanceLevel(H + "/open", 0777);
+         return MakeInstanceLevel(H + "/open/run", 0700);
+     },
+     "/open", "can be written to by other users", true},
+    {"ALinkToAnotherUsersFolderMadeByRoot", true,
+     [](const std::string& H) {
+         MakeInstanceLevel(H + "/other", 0755, true);
+         return MakeInstanceLink(H + "/other", H + "/link") + "/state";
+     },
+     "/other", "belongs to another user"},
+    {"AnotherUsersLinkInAStickyFolder", true,
+     [](const std::string& H) {
+         MakeInstanceLevel(H + "/shared", 01777);
+         MakeInstanceLevel(H + "/real", 0755);
+         return MakeInstanceLink(H + "/real", H + "/shared/link", true) + "/state";
+     },
+     "/shared/link", "belongs to another user"},
+    {"AnotherUsersLevelWritableByAll", true,
+     [](const std::string& H) { return MakeInstanceLevel(H + "/other", 0777, true) + "/state"; },
+     "/other", "belongs to another user"},
+    {"AnotherUsersLevelBelowTheUsersOwn", true,
+     [](const std::string& H) {
+         MakeInstanceLevel(H + "/other", 0755, true);
+         // Made as the superuser where another user could not: it is the
+         // level above that decides.
+         return MakeInstanceLevel(H + "/other/mine", 0700) + "/state";
+     },
+     "/other", "belongs to another user"},
+};
+
+class InstanceMappingLevels : public InstanceMapping,
+                              public ::testing::WithParamInterface<TInstanceLevelCase>
+{
+};
+
+TEST_P(InstanceMappingLevels, OnTheWayToTheRecordNoLevelIsAnotherUsersOrOpenToOthers)
+{
+    const TInstanceLevelCase& C = GetParam();
+    if (C.NeedsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can make a folder or link of another user's";
+    QTemporaryDir Home;
+    const std::string H = Home.path().toStdString();
+    const std::string Named = C.Make(H);
+    ASSERT_FALSE(HasFailure());
+    TEnvironment Env;
+    Env.Set("HOME", H);
+    Env.Set("XDG_RUNTIME_DIR", C.Runtime ? std::optional(Named) : std::nullopt);
+    Env.Set("XDG_STATE_HOME", C.Runtime ? std::nullopt : std::optional(Named));
+    const std::string InTmp = "/tmp/" + InstanceLevelInTmp(H);
+    if (C.Reason == nullptr) {
+        EXPECT_EQ(TInstanceMapping::Folder(), Named + "/quillory");
+        {
+            TInstanceMapping Mapping(Name);
+            EXPECT_TRUE(Mapping.TakeSlot(1));
+        }
+        // What was made on the way is the user's alone.
+        struct stat St
+        {
+        };
+        for (const std::string& Made : {Named, Named + "/quillory"}) {
+            SCOPED_TRACE(Made);
+            ASSERT_EQ(::stat(Made.c_str(), &St), 0);
+            EXPECT_EQ(St.st_uid, ::getuid());
+            EXPECT_EQ(St.st_mode & 0777, 0700u);
+        }
+        ASSERT_EQ(::stat((Named + "/quillory/" + TInstanceMapping::FileNameFor(Name)).c_str(), &St),
+                  0);
+        EXPECT_EQ(St.st_mode & 0777, 0600u);
+    } else {
+        const std::string Failing = H + C.Failing;
+        try {
+            TInstanceMapping Mapping(Name);
+            ADD_FAILURE() << "the record was made below " << Named;
+        } catch (const EOSError& E) {
+            const std::string What = E.what();
+            EXPECT_NE(What.find(Failing + " " + C.Reason), std::string::npos) << What;
+            EXPECT_EQ(E.ErrorCode(), EPERM);
+        }
+        // Nothing past the failing level was made.
+        struct stat St
+        {
+        };
+        EXPECT_NE(::lstat((Named + "/quillory").c_str(), &St), 0);
+        if (!C.Runtime) {
+            EXPECT_NE(::lstat(Named.c_str(), &St), 0) << Named;
+        }
+    }
+    std::filesystem::remove_all(InTmp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstanceMappingLevels, ::testing::ValuesIn(InstanceLevelCases),
+                         [](const ::testing::TestParamInfo<TInstanceLevelCase>& Info) {
+                             return std::string(Info.param.Name);
+                         });
 
 TEST_F(InstanceMapping, ARuntimeFolderThatCannotBeUsedIsAnErrorWithTheSystemsCode)
 {
