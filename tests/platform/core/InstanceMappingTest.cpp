@@ -402,6 +402,8 @@ struct TInstanceLevelCase
     const char* Reason = nullptr;
     // Named as XDG_RUNTIME_DIR rather than XDG_STATE_HOME.
     bool Runtime = false;
+    // The folder named is there before the walk (a link).
+    bool NamedIsThere = false;
 };
 
 // A case prints as its name.
@@ -450,6 +452,11 @@ const TInstanceLevelCase InstanceLevelCases[] = {
          MakeInstanceLevel(H + "/real", 0755);
          return MakeInstanceLink("real", H + "/link") + "/state";
      }},
+    {"AStateFolderThatIsALinkToAFolderOfTheUsersOwn", false,
+     [](const std::string& H) {
+         MakeInstanceLevel(H + "/real", 0700);
+         return MakeInstanceLink(H + "/real", H + "/state");
+     }},
     {"AStickyLevelOfTheUsersOwnWritableByAll", false,
      [](const std::string& H) { return MakeInstanceLevel(H + "/shared", 01777) + "/state"; }},
     {"ALevelOfTheUsersOwnWritableByAll", false,
@@ -473,6 +480,12 @@ const TInstanceLevelCase InstanceLevelCases[] = {
          return MakeInstanceLink(H + "/other", H + "/link") + "/state";
      },
      "/other", "belongs to another user"},
+    {"AStateFolderThatIsALinkToAnotherUsersFolder", true,
+     [](const std::string& H) {
+         MakeInstanceLevel(H + "/other", 0700, true);
+         return MakeInstanceLink(H + "/other", H + "/state");
+     },
+     "/other", "belongs to another user", false, true},
     {"AnotherUsersLinkInAStickyFolder", true,
      [](const std::string& H) {
          MakeInstanceLevel(H + "/shared", 01777);
@@ -546,7 +559,7 @@ TEST_P(InstanceMappingLevels, OnTheWayToTheRecordNoLevelIsAnotherUsersOrOpenToOt
         {
         };
         EXPECT_NE(::lstat((Named + "/quillory").c_str(), &St), 0);
-        if (!C.Runtime) {
+        if (!C.Runtime && !C.NamedIsThere) {
             EXPECT_NE(::lstat(Named.c_str(), &St), 0) << Named;
         }
     }
