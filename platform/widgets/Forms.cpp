@@ -3,7 +3,9 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/FormMessages.h"
 #include "platform/widgets/QtKeys.h"
+#include "platform/widgets/WindowManager.h"
 #include "platform/widgets/WindowRegion.h"
+#include "platform/widgets/XConnection.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,13 +25,8 @@
 #include <QToolTip>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
-#if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
-#endif
-
-#include <cstdlib>
 
 #include <algorithm>
 #include <optional>
@@ -867,15 +864,11 @@ void TForm::Update()
 
 void TForm::Flush()
 {
-#if QT_CONFIG(xcb)
     // A round trip: once the server answers, it has carried out every
     // request before it, the pictures of the last repaints included.
-    if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto* X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (xcb_connection_t* C = X11 != nullptr ? X11->connection() : nullptr)
-        std::free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr));
-#endif
+    if (xcb_connection_t* C = ToolkitConnection())
+        TXReply<xcb_get_input_focus_reply_t>(
+            xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr));
 }
 
 void TForm::WndProc(TMessage& Message)
