@@ -97,6 +97,12 @@ struct TForm::TImpl
     // While the form shows modally over a window that keeps on top, it
     // keeps on top too, or it would open beneath that window.
     bool OnTopWhileModal = false;
+    // Where the last press was, on the screen: a move the window system
+    // cannot do starts from there.
+    QPoint PressedAt;
+    // While the window follows the pointer itself: the pointer's place
+    // relative to the window's.
+    std::optional<QPoint> Grip;
 };
 
 class TForm::TImpl::TWidget : public QWidget
@@ -139,6 +145,13 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent* E) override
     {
+        // The release that ends the window's own move is the move's, as it
+        // would be the window manager's.
+        if (FImpl.Grip) {
+            if (E->buttons() == Qt::NoButton)
+                FImpl.Grip.reset();
+            return;
+        }
         if (const auto B = ToButton(E->button())) {
             const QPoint P = E->position().toPoint();
             FImpl.Form.DispatchMouseUp(*B, ShiftStateOf(E->modifiers(), E->buttons()), P.x(),
@@ -148,6 +161,12 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* E) override
     {
+        if (FImpl.Grip && E->buttons() == Qt::NoButton)
+            FImpl.Grip.reset();
+        if (FImpl.Grip) {
+            move(E->globalPosition().toPoint() - *FImpl.Grip);
+            return;
+        }
         const QPoint P = E->position().toPoint();
         FImpl.Form.DispatchMouseMove(ShiftStateOf(E->modifiers(), E->buttons()), P.x(), P.y());
     }
@@ -204,6 +223,7 @@ protected:
 private:
     void Press(QMouseEvent* E, TShiftState Extra)
     {
+        FImpl.PressedAt = E->globalPosition().toPoint();
         if (const auto B = ToButton(E->button())) {
             const QPoint P = E->position().toPoint();
             FImpl.Form.DispatchMouseDown(*B, ShiftStateOf(E->modifiers(), E->buttons()) | Extra,
@@ -820,8 +840,13 @@ bool TForm::SetWindowRegion(const std::vector<uint8_t>& Block)
 
 void TForm::StartSystemMove()
 {
-    if (QWindow* W = FImpl->Widget->windowHandle())
-        W->startSystemMove();
+    QWidget& W = *FImpl->Widget;
+    // The toolkit asks the window manager where it offers the move
+    // (_NET_WM_MOVERESIZE) and says no where it does not or none runs.
+    if (QWindow* Native = W.windowHandle(); Native != nullptr && Native->startSystemMove())
+        return;
+    // A frameless window that nothing moves would be stuck where it is.
+    FImpl->Grip = FImpl->PressedAt - W.pos();
 }
 
 TCanvas& TForm::Canvas()

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -473,10 +474,24 @@ protected:
         return Result;
     }
 
+    // Whether Upper lies over Lower where both are: the pointer at the
+    // middle of Upper meets Upper, or the frame its manager put around it
+    // (one or two levels up). The stacking list does not say it alike under
+    // every manager: jwm gives it top first.
     bool Above(const QString& Upper, const QString& Lower) const
     {
-        const QStringList S = Stacking();
-        return S.indexOf(Upper) > S.indexOf(Lower) && S.indexOf(Lower) >= 0;
+        const QPoint Middle = WindowInfo(X, Upper).Geometry.center();
+        if (!WindowInfo(X, Lower).Geometry.contains(Middle))
+            return false;
+        const QString Met = WindowAt(X, Middle.x(), Middle.y());
+        const QString Root = RootWindow(X);
+        QString W = Upper;
+        for (int Level = 0; Level < 4 && !W.isEmpty() && W != Root; ++Level) {
+            if (W == Met)
+                return true;
+            W = WindowInfo(X, W).Parent;
+        }
+        return false;
     }
 };
 
@@ -614,7 +629,13 @@ TEST_P(OnADesktop, AStoredPositionIsKeptWhileEnoughOfTheSkinIsOnTheScreen)
         QThread::msleep(300);
         const QPoint At = this->Position(W);
         if (C.Kept) {
-            EXPECT_EQ(At, QPoint(C.Left, C.Top));
+            // jwm keeps a window whole inside the work area (its bar at the
+            // bottom is 24 high): a place partly off it is pulled in.
+            const QPoint Expected = GetParam() == TWindowManager::Jwm
+                                        ? QPoint(std::clamp(C.Left, 0, 1280 - 638),
+                                                 std::clamp(C.Top, 0, 800 - 24 - 469))
+                                        : QPoint(C.Left, C.Top);
+            EXPECT_EQ(At, Expected);
         } else {
             EXPECT_GE(At.x(), 0);
             EXPECT_GE(At.y(), 0);
@@ -725,7 +746,8 @@ TEST_P(OnADesktop, TheWindowAndTheDialogTellTheirSizeIsFixed)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, OnADesktop,
-                         ::testing::Values(TWindowManager::Openbox, TWindowManager::IceWM),
+                         ::testing::Values(TWindowManager::Openbox, TWindowManager::IceWM,
+                                           TWindowManager::Jwm),
                          [](const ::testing::TestParamInfo<TWindowManager>& Info) {
                              return std::string(WindowManagerName(Info.param));
                          });
