@@ -207,6 +207,12 @@ protected:
     {
         if (E->type() == QEvent::WinIdChange)
             FImpl.NativeWindowMade();
+        // Brought back by the window manager or another program (a second
+        // start maps the minimised window): the hints the toolkit left for
+        // the minimised window would minimise it at its next mapping, or as
+        // a restarted manager takes the window over.
+        if (E->type() == QEvent::WindowStateChange && !isMinimized())
+            ClearIconicStart(FImpl.Form);
         if (E->type() == QEvent::ToolTip) {
             const auto* H = static_cast<QHelpEvent*>(E);
             TControl* C = FImpl.Form.ControlAtPos(H->pos().x(), H->pos().y());
@@ -740,6 +746,7 @@ void TForm::SetVisible(bool Value)
     if (OnShow)
         OnShow(this);
     PlaceForShowing();
+    ClearIconicStart(*this);
     W.setVisible(true);
     FImpl->NativeWindowMade();
     if (ActiveControl() == nullptr && W.focusWidget() == nullptr)
@@ -765,6 +772,7 @@ void TForm::BringToFront()
     QWidget& W = *FImpl->Widget;
     if (W.isMinimized())
         W.setWindowState(W.windowState() & ~Qt::WindowMinimized);
+    ClearIconicStart(*this);
     W.show();
     FImpl->NativeWindowMade();
     W.raise();

@@ -52,14 +52,20 @@ QString WhiteProgram()
 }
 
 // Carries out one line of the child's standard input on its window: "hide",
-// "show" (the tray menu's restore), "ontop 1" or "ontop 0" (as the options
-// dialog's OK sets it), "setup" (the setup button) and "quit".
+// "show" (the tray menu's restore), "minimize" (the exit button while no
+// tray shows the icon), "trayclick" (a left press on the tray icon),
+// "ontop 1" or "ontop 0" (as the options dialog's OK sets it), "setup" (the
+// setup button) and "quit".
 void Obey(TfmMainBlack& W, const std::string& Line)
 {
     if (Line == "hide")
         W.Hide();
     else if (Line == "show")
         W.pmRestoreClick(&W);
+    else if (Line == "minimize")
+        W.Minimize();
+    else if (Line == "trayclick")
+        W.Perform(WM_TRAYICON, 0, WM_LBUTTONDOWN);
     else if (Line.rfind("ontop ", 0) == 0)
         W.SetAlwaysOnTop(Line == "ontop 1");
     else if (Line == "setup")
@@ -524,6 +530,42 @@ TEST_P(OnADesktop, AfterAlwaysOnTopChangedASecondStartStillFindsTheHiddenWindow)
     ASSERT_TRUE(WaitForMapState(W, "IsUnMapped"));
     ExpectEndsAtOnce(StartChild());
     EXPECT_FALSE(ShownWindow(BlackClass).isEmpty()) << "a second start did not show the window";
+}
+
+// Minimised to the task bar while no tray showed the icon, brought back by a
+// second start, then hidden to the tray and shown from there: it comes back
+// shown, not minimised by a "start iconic" left in its hints.
+TEST_P(OnADesktop, AMinimisedPanelBroughtBackByASecondStartComesBackShownFromTheTray)
+{
+    QProcess& First = StartChild();
+    const QString W = ShownWindow(BlackClass);
+    ASSERT_FALSE(W.isEmpty()) << First.readAllStandardError().toStdString();
+    Say(First, "minimize");
+    QDeadlineTimer Deadline(20000);
+    while (!Property(W, "WM_STATE").contains("Iconic") && !Deadline.hasExpired())
+        QThread::msleep(50);
+    ASSERT_TRUE(Property(W, "WM_STATE").contains("Iconic"))
+        << Property(W, "WM_STATE").toStdString();
+
+    ExpectEndsAtOnce(StartChild());
+    ASSERT_EQ(ShownWindow(BlackClass), W);
+    QThread::msleep(300);
+    EXPECT_FALSE(Property(W, "WM_HINTS").contains("Iconic"))
+        << Property(W, "WM_HINTS").toStdString();
+
+    Say(First, "hide");
+    ASSERT_TRUE(WaitForMapState(W, "IsUnMapped"));
+    Say(First, "trayclick");
+    const QString Shown = ShownWindow(BlackClass);
+    ASSERT_FALSE(Shown.isEmpty()) << "the tray click did not show the panel: "
+                                  << Property(W, "WM_STATE").toStdString();
+    // Mapped, a window the manager minimises at once is unmapped again.
+    QThread::msleep(500);
+    EXPECT_EQ(MapState(Shown), "IsViewable");
+    EXPECT_TRUE(Property(Shown, "WM_STATE").contains("Normal"))
+        << Property(Shown, "WM_STATE").toStdString();
+    EXPECT_FALSE(Property(Shown, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"))
+        << Property(Shown, "_NET_WM_STATE").toStdString();
 }
 
 TEST_P(OnADesktop, TheOptionsDialogStaysAboveItsWindowAlsoOnASecondStart)
