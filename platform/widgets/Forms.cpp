@@ -588,13 +588,20 @@ void TForm::PlaceForShowing()
     QRect Placed(QPoint(Area.x() + (Area.width() - W.width()) / 2,
                         Area.y() + (Area.height() - W.height()) / 2),
                  W.size());
+    // The frame that the window manager puts around a framed form lies
+    // inside too: its title bar holds the close box and the only grip to
+    // move a dialog by, and a desktop's bar would cover it.
+    TFrameExtents Frame;
+    if (FBorderStyle != bsNone)
+        Frame = FrameExtents(*this).value_or(TFrameExtents{});
     // Centred on a window near the screen's edge, it would be cut: it is
     // moved inside the screen that holds its centre, its top-left corner
     // first when it is larger than the screen.
     if (const QScreen* S = QGuiApplication::screenAt(Placed.center()) != nullptr
                                ? QGuiApplication::screenAt(Placed.center())
                                : W.screen()) {
-        const QRect Screen = S->availableGeometry();
+        const QRect Screen =
+            S->availableGeometry().adjusted(Frame.Left, Frame.Top, -Frame.Right, -Frame.Bottom);
         Placed.moveLeft(
             std::max(Screen.left(), std::min(Placed.left(), Screen.right() + 1 - Placed.width())));
         Placed.moveTop(

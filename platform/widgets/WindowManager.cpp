@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -18,7 +20,35 @@ constexpr uint32_t NormalState = 1;
 constexpr uint32_t IconicState = 3;
 constexpr uint32_t HintsWords = 9;
 
+// A manager answers the frame request as it handles its events; one that
+// has not within this time is taken to give none.
+constexpr auto FrameExtentsWait = std::chrono::milliseconds(500);
+constexpr auto FrameExtentsPoll = std::chrono::milliseconds(10);
+
+std::optional<TFrameExtents> ReadFrameExtents(xcb_connection_t* Conn, xcb_window_t Window)
+{
+    const std::vector<uint32_t> Words = PropertyWords(
+        GetProperty(Conn, Window, ToolkitAtom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4).get());
+    if (Words.size() < 4)
+        return std::nullopt;
+    // Left, right, top, bottom.
+    return TFrameExtents{static_cast<int>(Words[0]), static_cast<int>(Words[1]),
+                         static_cast<int>(Words[2]), static_cast<int>(Words[3])};
+}
+
 } // namespace
+
+bool WindowManagerSupports(const char* Name)
+{
+    xcb_connection_t* Conn = ToolkitConnection();
+    if (Conn == nullptr)
+        return false;
+    const std::vector<uint32_t> Supported = PropertyWords(
+        GetProperty(Conn, RootWindowOf(Conn), ToolkitAtom("_NET_SUPPORTED"), XCB_ATOM_ATOM).get());
+    const xcb_atom_t Asked = ToolkitAtom(Name);
+    return Asked != XCB_ATOM_NONE &&
+           std::find(Supported.begin(), Supported.end(), Asked) != Supported.end();
+}
 
 void RequestStayOnTop(TForm& Form, bool OnTop)
 {
@@ -55,4 +85,32 @@ void ClearIconicStart(TForm& Form)
     xcb_change_property(Conn, XCB_PROP_MODE_REPLACE, Window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS,
                         32, static_cast<uint32_t>(Hints.size()), Hints.data());
     xcb_flush(Conn);
+}
+
+std::optional<TFrameExtents> FrameExtents(TForm& Form)
+{
+    xcb_connection_t* Conn = ToolkitConnection();
+    if (Conn == nullptr)
+        return std::nullopt;
+    Form.Widget()->winId();
+    const xcb_window_t Window = NativeWindowOf(Form);
+    const xcb_window_t Root = RootWindowOf(Conn);
+    if (Window == 0 || Root == 0)
+        return std::nullopt;
+    // Told at an earlier showing; the frame of a window stays the same.
+    if (std::optional<TFrameExtents> Known = ReadFrameExtents(Conn, Window))
+        return Known;
+    if (!WindowManagerSupports("_NET_REQUEST_FRAME_EXTENTS"))
+        return std::nullopt;
+    SendToWindowManager(Conn, Root, Window, ToolkitAtom("_NET_REQUEST_FRAME_EXTENTS"), {});
+    xcb_flush(Conn);
+    // Each read is a round trip, so the manager's answer is seen as soon as
+    // the server has it; nothing else of the program runs meanwhile.
+    const auto Deadline = std::chrono::steady_clock::now() + FrameExtentsWait;
+    do {
+        if (std::optional<TFrameExtents> Told = ReadFrameExtents(Conn, Window))
+            return Told;
+        std::this_thread::sleep_for(FrameExtentsPoll);
+    } while (std::chrono::steady_clock::now() < Deadline);
+    return std::nullopt;
 }

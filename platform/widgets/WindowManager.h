@@ -2,10 +2,16 @@
 
 // Inside the layer: what a form asks of the X11 window manager beyond what
 // the toolkit asks for it, and what the manager tells back: keeping on top
-// (its state and its layer) and the state a window starts in when it is
-// mapped.
+// (its state and its layer), the state a window starts in when it is
+// mapped, and the size of the frame the manager puts around a window.
+
+#include <optional>
 
 class TForm;
+
+// Whether the running window manager says it supports the standard's hint
+// Name (in _NET_SUPPORTED); false where none runs.
+bool WindowManagerSupports(const char* Name);
 
 // Asks the window manager to keep the form's mapped window above other
 // windows, or no longer: the window's own state is read by the manager only
@@ -18,3 +24,17 @@ void RequestStayOnTop(TForm& Form, bool OnTop);
 // the manager or another program undid, is taken back. A form the toolkit
 // holds minimised keeps it.
 void ClearIconicStart(TForm& Form);
+
+// How far the window manager's frame reaches beyond the client area on
+// each side.
+struct TFrameExtents
+{
+    int Left = 0;
+    int Right = 0;
+    int Top = 0;
+    int Bottom = 0;
+};
+// The frame the manager puts around the form's window, asked for before the
+// window is mapped (_NET_REQUEST_FRAME_EXTENTS) and waited for a bounded
+// time; none where no manager tells.
+std::optional<TFrameExtents> FrameExtents(TForm& Form);

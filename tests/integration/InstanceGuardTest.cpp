@@ -16,8 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -462,6 +464,19 @@ protected:
         return {};
     }
 
+    // The panel started (as the child) and its options dialog opened, each
+    // once it is on the screen.
+    void StartWithItsDialog(QString& Main, QString& Dialog)
+    {
+        QProcess& First = StartChild();
+        Main = ShownWindow(BlackClass);
+        ASSERT_FALSE(Main.isEmpty()) << First.readAllStandardError().toStdString();
+        Say(First, "setup");
+        Dialog = ShownWindow("TfmOptions");
+        ASSERT_FALSE(Dialog.isEmpty());
+        QThread::msleep(300);
+    }
+
     // The top-left corner of the window's client area on the screen.
     QPoint Position(const QString& Window) const
     {
@@ -595,6 +610,49 @@ TEST_P(OnADesktop, TheOptionsDialogStaysAboveItsWindowAlsoOnASecondStart)
         First.kill();
         First.waitForFinished(5000);
     }
+}
+
+// The numbers of a property as xprop writes them ("NAME(CARDINAL) = 0, 24,
+// 1280, 776").
+static QList<int> PropertyNumbers(const QString& Text)
+{
+    QList<int> Numbers;
+    const QRegularExpression Number("-?\\d+");
+    for (auto It = Number.globalMatch(Text.mid(Text.indexOf('=') + 1)); It.hasNext();)
+        Numbers << It.next().captured(0).toInt();
+    return Numbers;
+}
+
+// A panel high on the screen, its options dialog centred on it: the
+// dialog's whole frame lies in the work area, its title bar (the close box
+// and the only grip to move it by) not under a bar at the top.
+TEST_P(OnADesktop, TheOptionsDialogsWholeFrameLiesInsideTheWorkArea)
+{
+    // A bar at the top: icewm's task bar, else a tray host that reserves
+    // its strip; jwm's bar is at the bottom.
+    if (GetParam() == TWindowManager::Openbox && !X.StartTray())
+        GTEST_SKIP() << "needs trayer for a top panel; scripts/setup installs it";
+    // The skin starts 16 pixels inside the window, so this place is kept,
+    // and the dialog centred on the panel would begin above the screen.
+    Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n" +
+                   StoredPosition(300, -100));
+    QString Main, Dialog;
+    ASSERT_NO_FATAL_FAILURE(StartWithItsDialog(Main, Dialog));
+
+    const QRect Client = WindowInfo(X, Dialog).Geometry;
+    const QList<int> Extents = PropertyNumbers(Property(Dialog, "_NET_FRAME_EXTENTS"));
+    const QList<int> Area = PropertyNumbers(X.Run("xprop", {"-root", "_NET_WORKAREA"}));
+    ASSERT_EQ(Extents.size(), 4) << Property(Dialog, "_NET_FRAME_EXTENTS").toStdString();
+    ASSERT_GE(Area.size(), 4);
+    EXPECT_GT(Extents[2], 0) << "the dialog has a title bar";
+    // Left, right, top, bottom.
+    const QRect Frame = Client.adjusted(-Extents[0], -Extents[2], Extents[1], Extents[3]);
+    const QRect WorkArea(Area[0], Area[1], Area[2], Area[3]);
+    EXPECT_TRUE(WorkArea.contains(Frame))
+        << "frame " << Frame.x() << ", " << Frame.y() << ", " << Frame.width() << " x "
+        << Frame.height() << "; work area " << WorkArea.x() << ", " << WorkArea.y() << ", "
+        << WorkArea.width() << " x " << WorkArea.height() << "; panel at " << Position(Main).x()
+        << ", " << Position(Main).y();
 }
 
 TEST_P(OnADesktop, ADraggedWindowIsShownAgainWhereItWasAndSavedThere)
@@ -751,13 +809,8 @@ TEST_P(OnADesktop, AlwaysOnTopTurnsOnAndOffAlsoAfterTheWindowWasHiddenAndShown)
 TEST_P(OnADesktop, TheWindowAndTheDialogTellTheirSizeIsFixed)
 {
     Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n");
-    QProcess& First = StartChild();
-    const QString Main = ShownWindow(BlackClass);
-    ASSERT_FALSE(Main.isEmpty()) << First.readAllStandardError().toStdString();
-    Say(First, "setup");
-    const QString Dialog = ShownWindow("TfmOptions");
-    ASSERT_FALSE(Dialog.isEmpty());
-    QThread::msleep(300);
+    QString Main, Dialog;
+    ASSERT_NO_FATAL_FAILURE(StartWithItsDialog(Main, Dialog));
 
     for (const QString& W : {Main, Dialog}) {
         SCOPED_TRACE(W == Main ? "the panel" : "the dialog");
