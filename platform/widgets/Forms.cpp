@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 #include <QWindow>
@@ -57,6 +58,31 @@ QRect ToQRect(const TRect& R)
     return QRect(R.Left, R.Top, R.Width(), R.Height());
 }
 
+// A window near the screen's edge would be cut: its client area Placed is
+// moved so that it and the frame around it lie inside the work area of
+// the screen that holds its centre, the top-left corner first when it is
+// larger than that.
+QRect InsideWorkArea(QRect Placed, const QWidget& W, const TFrameExtents& Frame)
+{
+    const QScreen* S = QGuiApplication::screenAt(Placed.center()) != nullptr
+                           ? QGuiApplication::screenAt(Placed.center())
+                           : W.screen();
+    if (S == nullptr)
+        return Placed;
+    const QRect Area =
+        S->availableGeometry().adjusted(Frame.Left, Frame.Top, -Frame.Right, -Frame.Bottom);
+    Placed.moveLeft(
+        std::max(Area.left(), std::min(Placed.left(), Area.right() + 1 - Placed.width())));
+    Placed.moveTop(
+        std::max(Area.top(), std::min(Placed.top(), Area.bottom() + 1 - Placed.height())));
+    return Placed;
+}
+
+// How long a form whose frame the manager has not told yet waits for it
+// once shown: 50 looks, 20 ms apart.
+constexpr int FrameWatchInterval = 20;
+constexpr int FrameWatchCount = 50;
+
 } // namespace
 
 // ---- the window ----
@@ -79,6 +105,9 @@ struct TForm::TImpl
     // them), without a word to the widget, and the new one carries a class
     // of the toolkit's choosing. Called on every showing.
     void NativeWindowMade();
+    // Where the frame was not known as the form was placed, it is looked
+    // for from now on and the window moved inside the work area once known.
+    void WatchForTheFrame();
 
     TForm& Form;
     std::unique_ptr<TWidget> Widget;
@@ -97,6 +126,11 @@ struct TForm::TImpl
     // While the form shows modally over a window that keeps on top, it
     // keeps on top too, or it would open beneath that window.
     bool OnTopWhileModal = false;
+    // Placed before the window manager told its frame: it is watched for
+    // once the window is shown, a bounded number of times.
+    bool FrameToCome = false;
+    std::unique_ptr<QTimer> FrameWatch;
+    int FrameWatchTicks = 0;
     // Where the last press was, on the screen: a move the window system
     // cannot do starts from there.
     QPoint PressedAt;
@@ -590,24 +624,38 @@ void TForm::PlaceForShowing()
                  W.size());
     // The frame that the window manager puts around a framed form lies
     // inside too: its title bar holds the close box and the only grip to
-    // move a dialog by, and a desktop's bar would cover it.
-    TFrameExtents Frame;
-    if (FBorderStyle != bsNone)
-        Frame = FrameExtents(*this).value_or(TFrameExtents{});
-    // Centred on a window near the screen's edge, it would be cut: it is
-    // moved inside the screen that holds its centre, its top-left corner
-    // first when it is larger than the screen.
-    if (const QScreen* S = QGuiApplication::screenAt(Placed.center()) != nullptr
-                               ? QGuiApplication::screenAt(Placed.center())
-                               : W.screen()) {
-        const QRect Screen =
-            S->availableGeometry().adjusted(Frame.Left, Frame.Top, -Frame.Right, -Frame.Bottom);
-        Placed.moveLeft(
-            std::max(Screen.left(), std::min(Placed.left(), Screen.right() + 1 - Placed.width())));
-        Placed.moveTop(
-            std::max(Screen.top(), std::min(Placed.top(), Screen.bottom() + 1 - Placed.height())));
+    // move a dialog by, and a desktop's bar would cover it. A manager that
+    // tells the frame only once it manages the window (fluxbox) has it
+    // moved in as soon as it does.
+    std::optional<TFrameExtents> Frame;
+    if (FBorderStyle != bsNone) {
+        Frame = FrameExtents(*this);
+        FImpl->FrameToCome = !Frame.has_value() && QGuiApplication::platformName() == "xcb";
     }
-    W.setGeometry(Placed);
+    W.setGeometry(InsideWorkArea(Placed, W, Frame.value_or(TFrameExtents{})));
+}
+
+void TForm::TImpl::WatchForTheFrame()
+{
+    if (!FrameToCome)
+        return;
+    FrameToCome = false;
+    if (!FrameWatch) {
+        FrameWatch = std::make_unique<QTimer>();
+        FrameWatch->setInterval(FrameWatchInterval);
+        QObject::connect(FrameWatch.get(), &QTimer::timeout, Widget.get(), [this] {
+            const std::optional<TFrameExtents> Frame = KnownFrameExtents(Form);
+            if (!Widget->isVisible() || Frame.has_value() || --FrameWatchTicks <= 0)
+                FrameWatch->stop();
+            if (!Widget->isVisible() || !Frame.has_value())
+                return;
+            const QRect Now = Widget->geometry();
+            if (const QRect Inside = InsideWorkArea(Now, *Widget, *Frame); Inside != Now)
+                Widget->setGeometry(Inside);
+        });
+    }
+    FrameWatchTicks = FrameWatchCount;
+    FrameWatch->start();
 }
 
 void TForm::ControlDestroying(TControl* Control)
@@ -756,6 +804,7 @@ void TForm::SetVisible(bool Value)
     ClearIconicStart(*this);
     W.setVisible(true);
     FImpl->NativeWindowMade();
+    FImpl->WatchForTheFrame();
     if (ActiveControl() == nullptr && W.focusWidget() == nullptr)
         for (TWinControl* C : TabOrderList())
             if (C->CanFocus()) {

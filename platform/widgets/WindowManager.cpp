@@ -22,7 +22,7 @@ constexpr uint32_t HintsWords = 9;
 
 // A manager answers the frame request as it handles its events; one that
 // has not within this time is taken to give none.
-constexpr auto FrameExtentsWait = std::chrono::milliseconds(500);
+constexpr auto FrameExtentsWait = std::chrono::milliseconds(200);
 constexpr auto FrameExtentsPoll = std::chrono::milliseconds(10);
 
 std::optional<TFrameExtents> ReadFrameExtents(xcb_connection_t* Conn, xcb_window_t Window)
@@ -85,6 +85,15 @@ void ClearIconicStart(TForm& Form)
     xcb_change_property(Conn, XCB_PROP_MODE_REPLACE, Window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS,
                         32, static_cast<uint32_t>(Hints.size()), Hints.data());
     xcb_flush(Conn);
+}
+
+std::optional<TFrameExtents> KnownFrameExtents(const TForm& Form)
+{
+    xcb_connection_t* Conn = ToolkitConnection();
+    const xcb_window_t Window = NativeWindowOf(Form);
+    if (Conn == nullptr || Window == 0)
+        return std::nullopt;
+    return ReadFrameExtents(Conn, Window);
 }
 
 std::optional<TFrameExtents> FrameExtents(TForm& Form)

@@ -38,3 +38,6 @@ struct TFrameExtents
 // window is mapped (_NET_REQUEST_FRAME_EXTENTS) and waited for a bounded
 // time; none where no manager tells.
 std::optional<TFrameExtents> FrameExtents(TForm& Form);
+// The frame as far as the manager has told it (_NET_FRAME_EXTENTS), without
+// asking or waiting; none until it has.
+std::optional<TFrameExtents> KnownFrameExtents(const TForm& Form);
