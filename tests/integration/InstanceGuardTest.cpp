@@ -665,24 +665,36 @@ TEST_P(OnADesktop, ADraggedWindowIsShownAgainWhereItWasAndSavedThere)
                               << X.Run("xprop", {"-id", "4194320"}).toStdString()
                               << (First.waitForReadyRead(1000),
                                   First.readAllStandardError().toStdString());
-    const QPoint Placed = Position(W);
-
-    // A press on the skin's display area, and a move with the button held.
-    X.Run("xdotool", {"mousemove", "--window",
-                      W,           "300",
-                      "200",       "mousedown",
-                      "1",         "sleep",
-                      "0.3",       "mousemove_relative",
-                      "--",        "40",
-                      "30",        "sleep",
-                      "0.3",       "mousemove_relative",
-                      "--",        "40",
-                      "30",        "sleep",
-                      "0.3",       "mouseup",
-                      "1",         "sleep",
-                      "0.3"});
-    const QPoint Dragged = Position(W);
-    ASSERT_NE(Dragged, Placed) << "the drag did not move the window";
+    // A press on each grip of the skin, and two moves with the button held;
+    // each drag goes back part of the way the one before went.
+    struct TDragGrip
+    {
+        const char* Name;
+        int X, Y, Dx, Dy;
+    };
+    const TDragGrip Grips[] = {
+        {"the display", 300, 200, 40, 30},
+        {"the strip under the display", 300, 440, -30, 20},
+        {"the user label", 330, 50, -20, -30},
+    };
+    QPoint Dragged = Position(W);
+    for (const TDragGrip& G : Grips) {
+        SCOPED_TRACE(G.Name);
+        const QPoint Before = Dragged;
+        QStringList Drag = {"mousemove",          "--window",  W,  QString::number(G.X),
+                            QString::number(G.Y), "mousedown", "1"};
+        for (int Step = 0; Step < 2; ++Step)
+            Drag += QStringList{"sleep",
+                                "0.3",
+                                "mousemove_relative",
+                                "--",
+                                QString::number(G.Dx),
+                                QString::number(G.Dy)};
+        Drag += QStringList{"sleep", "0.3", "mouseup", "1", "sleep", "0.3"};
+        X.Run("xdotool", Drag);
+        Dragged = Position(W);
+        ASSERT_NE(Dragged, Before) << "the drag did not move the window";
+    }
 
     Say(First, "hide");
     ASSERT_TRUE(WaitForMapState(W, "IsUnMapped"));
