@@ -630,7 +630,7 @@ void TForm::PlaceForShowing()
     std::optional<TFrameExtents> Frame;
     if (FBorderStyle != bsNone) {
         Frame = FrameExtents(*this);
-        FImpl->FrameToCome = !Frame.has_value() && QGuiApplication::platformName() == "xcb";
+        FImpl->FrameToCome = !Frame.has_value() && ToolkitConnection() != nullptr;
     }
     W.setGeometry(InsideWorkArea(Placed, W, Frame.value_or(TFrameExtents{})));
 }

@@ -20,8 +20,9 @@ constexpr uint32_t NormalState = 1;
 constexpr uint32_t IconicState = 3;
 constexpr uint32_t HintsWords = 9;
 
-// A manager answers the frame request as it handles its events; one that
-// has not within this time is taken to give none.
+// A manager answers the frame request as it handles its events, at once;
+// one that has not within this time tells the frame only once it manages
+// the window, if at all.
 constexpr auto FrameExtentsWait = std::chrono::milliseconds(200);
 constexpr auto FrameExtentsPoll = std::chrono::milliseconds(10);
 
