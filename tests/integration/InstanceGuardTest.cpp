@@ -623,21 +623,28 @@ static QList<int> PropertyNumbers(const QString& Text)
     return Numbers;
 }
 
-// A panel high on the screen, its options dialog centred on it: the
-// dialog's whole frame lies in the work area, its title bar (the close box
-// and the only grip to move it by) not under a bar at the top.
-TEST_P(OnADesktop, TheOptionsDialogsWholeFrameLiesInsideTheWorkArea)
+// The compact panel at the top-left corner, under a bar at the top of the
+// screen (icewm's task bar, fluxbox's toolbar, a tray host's strip; jwm's
+// bar is at the bottom): its options dialog, centred on it and taller than
+// it, lies in the work area with its whole frame, the title bar (the close
+// box and the only grip to move it by) not under the bar.
+TEST_P(OnADesktop, TheCompactPanelsOptionsDialogLiesInsideTheWorkAreaWithItsFrame)
 {
-    // A bar at the top: icewm's task bar, else a tray host that reserves
-    // its strip; jwm's bar is at the bottom.
     if (GetParam() == TWindowManager::Openbox && !X.StartTray())
         GTEST_SKIP() << "needs trayer for a top panel; scripts/setup installs it";
-    // The skin starts 16 pixels inside the window, so this place is kept,
-    // and the dialog centred on the panel would begin above the screen.
     Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n" +
-                   StoredPosition(300, -100));
-    QString Main, Dialog;
-    ASSERT_NO_FATAL_FAILURE(StartWithItsDialog(Main, Dialog));
+                   StoredPosition(0, 0));
+    QProcess& Compact = Start(QStringLiteral(QUILLORY_PROGRAM_SMALL));
+    const QString Main = ShownWindow("TfmMainSmall");
+    ASSERT_FALSE(Main.isEmpty()) << Compact.readAllStandardError().toStdString();
+    // The setup button, at 20, 21 and 43 x 28 in the compact skin.
+    X.Run("xdotool", {"mousemove", "--window", Main, "41", "35", "sleep", "0.3", "mousedown", "1",
+                      "sleep", "0.2", "mouseup", "1"});
+    const QString Dialog = ShownWindow("TfmOptions");
+    ASSERT_FALSE(Dialog.isEmpty()) << "the setup button did not open the dialog";
+    // A manager that tells the frame only once it manages the window has
+    // the dialog moved in a moment after it shows.
+    QThread::msleep(500);
 
     const QRect Client = WindowInfo(X, Dialog).Geometry;
     const QList<int> Extents = PropertyNumbers(Property(Dialog, "_NET_FRAME_EXTENTS"));
@@ -666,7 +673,9 @@ TEST_P(OnADesktop, ADraggedWindowIsShownAgainWhereItWasAndSavedThere)
                               << (First.waitForReadyRead(1000),
                                   First.readAllStandardError().toStdString());
     // A press on each grip of the skin, and two moves with the button held;
-    // each drag goes back part of the way the one before went.
+    // each drag goes back part of the way the one before went, the window
+    // staying on the screen (a place partly left of it fluxbox would not
+    // give back at the next showing).
     struct TDragGrip
     {
         const char* Name;
@@ -675,7 +684,7 @@ TEST_P(OnADesktop, ADraggedWindowIsShownAgainWhereItWasAndSavedThere)
     const TDragGrip Grips[] = {
         {"the display", 300, 200, 40, 30},
         {"the strip under the display", 300, 440, -30, 20},
-        {"the user label", 330, 50, -20, -30},
+        {"the user label", 330, 50, 20, -30},
     };
     QPoint Dragged = Position(W);
     for (const TDragGrip& G : Grips) {
@@ -740,7 +749,10 @@ TEST_P(OnADesktop, AStoredPositionIsKeptWhileEnoughOfTheSkinIsOnTheScreen)
         ASSERT_FALSE(W.isEmpty()) << P.readAllStandardError().toStdString();
         QThread::msleep(300);
         const QPoint At = this->Position(W);
-        if (C.Kept) {
+        // fluxbox places a window asked for partly left of or above the
+        // screen itself.
+        const bool ManagersOwn = GetParam() == TWindowManager::Fluxbox && (C.Left < 0 || C.Top < 0);
+        if (C.Kept && !ManagersOwn) {
             // jwm keeps a window whole inside the work area (its bar at the
             // bottom is 24 high): a place partly off it is pulled in.
             const QPoint Expected = GetParam() == TWindowManager::Jwm
@@ -854,7 +866,7 @@ TEST_P(OnADesktop, TheWindowAndTheDialogTellTheirSizeIsFixed)
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, OnADesktop,
                          ::testing::Values(TWindowManager::Openbox, TWindowManager::IceWM,
-                                           TWindowManager::Jwm),
+                                           TWindowManager::Jwm, TWindowManager::Fluxbox),
                          [](const ::testing::TestParamInfo<TWindowManager>& Info) {
                              return std::string(WindowManagerName(Info.param));
                          });

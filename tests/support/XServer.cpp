@@ -17,6 +17,8 @@ const char* WindowManagerName(TWindowManager Manager)
         return "icewm";
     case TWindowManager::Jwm:
         return "jwm";
+    case TWindowManager::Fluxbox:
+        return "fluxbox";
     case TWindowManager::Openbox:
         break;
     }
@@ -126,6 +128,22 @@ bool TXServer::StartWindowManager(TWindowManager Manager)
             return false;
         Args << "-f" << FWindowManagerSettings.filePath("jwmrc");
         break;
+    case TWindowManager::Fluxbox: {
+        // Its settings live in the folder .fluxbox of $HOME. Its style's
+        // root picture would start a helper that opens a window of its own.
+        const QString Folder = FWindowManagerSettings.filePath(".fluxbox");
+        if (!QDir().mkpath(Folder) ||
+            !WriteSettings(".fluxbox/init",
+                           "session.screen0.toolbar.placement: TopCenter\n"
+                           "session.screen0.toolbar.widthPercent: 100\n"
+                           "session.screen0.toolbar.tools: iconbar, systemtray, clock\n"
+                           "session.styleOverlay: " +
+                               (Folder + "/overlay").toLocal8Bit() + "\n") ||
+            !WriteSettings(".fluxbox/overlay", "background: none\n"))
+            return false;
+        Env.insert("HOME", FWindowManagerSettings.path());
+        break;
+    }
     }
     FWindowManager.setProcessEnvironment(Env);
     FWindowManager.start(Program, Args);

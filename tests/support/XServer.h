@@ -13,14 +13,17 @@
 // keeps a task bar with a tray at the top of the screen; and one with its
 // own tray at the bottom that moves a window when asked with the standard's
 // configure message but offers no move with the mouse on a program's
-// behalf (no _NET_WM_MOVERESIZE).
+// behalf (no _NET_WM_MOVERESIZE); and one with its toolbar and tray at the
+// top that tells a window's frame only once it manages the window.
 enum class TWindowManager
 {
     Openbox,
     IceWM,
-    Jwm
+    Jwm,
+    Fluxbox
 };
-// "openbox", "icewm", "jwm": the program, and the name of a test case.
+// "openbox", "icewm", "jwm", "fluxbox": the program, and the name of a test
+// case.
 const char* WindowManagerName(TWindowManager Manager);
 // How a test names its manager in its output.
 void PrintTo(TWindowManager Manager, std::ostream* Out);
@@ -73,7 +76,8 @@ public:
     // desktop; false with the reason in Error() when it is missing or did
     // not take the screen in time. IceWM runs with settings of the test's
     // own: its task bar, with its tray, at the top of the screen; jwm too:
-    // its task list and tray at the bottom.
+    // its task list and tray at the bottom; fluxbox too: its toolbar at
+    // the top, no picture on the root window.
     bool StartWindowManager(TWindowManager Manager = TWindowManager::Openbox);
 
     // The reason to skip a test when a tool it needs is missing; empty when
