@@ -904,13 +904,10 @@ bool TForm::SetWindowRegion(const std::vector<uint8_t>& Block)
 
 void TForm::StartSystemMove()
 {
-    QWidget& W = *FImpl->Widget;
-    // The toolkit asks the window manager where it offers the move
-    // (_NET_WM_MOVERESIZE) and says no where it does not or none runs.
-    if (QWindow* Native = W.windowHandle(); Native != nullptr && Native->startSystemMove())
+    if (RequestSystemMove(*this))
         return;
     // A frameless window that nothing moves would be stuck where it is.
-    FImpl->Grip = FImpl->PressedAt - W.pos();
+    FImpl->Grip = FImpl->PressedAt - FImpl->Widget->pos();
 }
 
 TCanvas& TForm::Canvas()

@@ -4,6 +4,7 @@
 #include "platform/widgets/XConnection.h"
 
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +70,14 @@ void RequestStayOnTop(TForm& Form, bool OnTop)
     SendToWindowManager(Conn, Root, Window, ToolkitAtom("_WIN_LAYER"),
                         {OnTop ? 6u : 4u, XCB_CURRENT_TIME});
     xcb_flush(Conn);
+}
+
+bool RequestSystemMove(TForm& Form)
+{
+    // The toolkit sends the request where the manager says it supports it,
+    // and answers no otherwise.
+    QWindow* Native = Form.Widget()->windowHandle();
+    return Native != nullptr && Native->startSystemMove();
 }
 
 void ClearIconicStart(TForm& Form)

@@ -1,9 +1,9 @@
 #pragma once
 
-// Inside the layer: what a form asks of the X11 window manager beyond what
-// the toolkit asks for it, and what the manager tells back: keeping on top
-// (its state and its layer), the state a window starts in when it is
-// mapped, and the size of the frame the manager puts around a window.
+// Inside the layer: what a form asks of the X11 window manager, and what the
+// manager tells back: keeping on top (its state and its layer), the move
+// with the mouse, the state a window starts in when it is mapped, and the
+// size of the frame the manager puts around a window.
 
 #include <optional>
 
@@ -18,6 +18,12 @@ bool WindowManagerSupports(const char* Name);
 // when the window is mapped, and a change while it is mapped is a request
 // to the manager (_NET_WM_STATE_ABOVE added or removed).
 void RequestStayOnTop(TForm& Form, bool OnTop);
+
+// Asks the window manager to move the form's window with the pointer from
+// the press being handled until the button is released
+// (_NET_WM_MOVERESIZE, sent by the toolkit); false where no manager runs
+// or it offers no such move.
+bool RequestSystemMove(TForm& Form);
 
 // The form's window is to come up in its normal state when it is mapped
 // next: a "start iconic" in its WM_HINTS, left there by a minimising that
