@@ -564,7 +564,10 @@ TEST_P(OnADesktop, AMinimisedPanelBroughtBackByASecondStartComesBackShownFromThe
 
     ExpectEndsAtOnce(StartChild());
     ASSERT_EQ(ShownWindow(BlackClass), W);
-    QThread::msleep(300);
+    // The panel takes the hint back as it hears that it is shown again.
+    for (QDeadlineTimer Hints(10000);
+         Property(W, "WM_HINTS").contains("Iconic") && !Hints.hasExpired();)
+        QThread::msleep(50);
     EXPECT_FALSE(Property(W, "WM_HINTS").contains("Iconic"))
         << Property(W, "WM_HINTS").toStdString();
 
@@ -642,19 +645,26 @@ TEST_P(OnADesktop, TheCompactPanelsOptionsDialogLiesInsideTheWorkAreaWithItsFram
                       "sleep", "0.2", "mouseup", "1"});
     const QString Dialog = ShownWindow("TfmOptions");
     ASSERT_FALSE(Dialog.isEmpty()) << "the setup button did not open the dialog";
-    // A manager that tells the frame only once it manages the window has
-    // the dialog moved in a moment after it shows.
-    QThread::msleep(500);
-
-    const QRect Client = WindowInfo(X, Dialog).Geometry;
-    const QList<int> Extents = PropertyNumbers(Property(Dialog, "_NET_FRAME_EXTENTS"));
-    const QList<int> Area = PropertyNumbers(X.Run("xprop", {"-root", "_NET_WORKAREA"}));
+    // The frame and the work area as the manager tells them; a manager that
+    // tells the frame only once it manages the window has the dialog moved
+    // in a moment after it shows.
+    QRect Frame, WorkArea;
+    QList<int> Extents;
+    for (QDeadlineTimer Deadline(5000);;) {
+        const QRect Client = WindowInfo(X, Dialog).Geometry;
+        Extents = PropertyNumbers(Property(Dialog, "_NET_FRAME_EXTENTS"));
+        const QList<int> Area = PropertyNumbers(X.Run("xprop", {"-root", "_NET_WORKAREA"}));
+        ASSERT_GE(Area.size(), 4);
+        WorkArea = QRect(Area[0], Area[1], Area[2], Area[3]);
+        // Left, right, top, bottom.
+        if (Extents.size() == 4)
+            Frame = Client.adjusted(-Extents[0], -Extents[2], Extents[1], Extents[3]);
+        if ((Extents.size() == 4 && WorkArea.contains(Frame)) || Deadline.hasExpired())
+            break;
+        QThread::msleep(50);
+    }
     ASSERT_EQ(Extents.size(), 4) << Property(Dialog, "_NET_FRAME_EXTENTS").toStdString();
-    ASSERT_GE(Area.size(), 4);
     EXPECT_GT(Extents[2], 0) << "the dialog has a title bar";
-    // Left, right, top, bottom.
-    const QRect Frame = Client.adjusted(-Extents[0], -Extents[2], Extents[1], Extents[3]);
-    const QRect WorkArea(Area[0], Area[1], Area[2], Area[3]);
     EXPECT_TRUE(WorkArea.contains(Frame))
         << "frame " << Frame.x() << ", " << Frame.y() << ", " << Frame.width() << " x "
         << Frame.height() << "; work area " << WorkArea.x() << ", " << WorkArea.y() << ", "
