@@ -18,6 +18,12 @@ namespace {
 constexpr int OverlayLeft = 9;
 constexpr int OverlayTop = 13;
 
+// The tray temperature's place in the icon, and the colour of the edge
+// around its white figures: black, which the icon keeps opaque.
+constexpr int TrayTextLeft = 1;
+constexpr int TrayTextTop = 1;
+constexpr TColor TrayFigureEdge = clBlack;
+
 const char* BlindResource(int32_t Colour)
 {
     switch (Colour) {
@@ -252,9 +258,11 @@ void TfmMainBlack::EndDisplay(bool PowerOn, TBitmap& Display)
 
 void TfmMainBlack::RefreshTrayTemperature(int Position)
 {
-    // White figures on blue, the blue made transparent. The figures are not
-    // smoothed: the icon's mask keeps every pixel that is not the key, and a
-    // blend of white and blue would stay as a blue edge on any tray.
+    // White figures with a dark edge on blue, the blue made transparent:
+    // the white reads on a dark tray, the edge on a light one, where white
+    // alone cannot be seen. The figures are not smoothed: the icon's mask
+    // keeps every pixel that is not the key, and a blend of white and blue
+    // would stay as a blue edge on any tray.
     const int IconW = GetSystemMetrics(SM_CXSMICON);
     const int IconH = GetSystemMetrics(SM_CYSMICON);
     TBitmap Tray(IconW, IconH);
@@ -276,7 +284,19 @@ void TfmMainBlack::RefreshTrayTemperature(int Position)
         Degrees == LastTrayTemp)
         return;
     LastTrayTemp = Degrees;
-    T.TextOut(0, 1, std::to_string(Degrees) + "\u00B0");
+    const std::string Text = std::to_string(Degrees) + "\u00B0";
+    // The edge is the figures drawn one pixel off in every direction below
+    // them; they start a pixel in, so that the first figure has its edge
+    // on the left too. Over the filled background each text draws only its
+    // strokes, or the white one would fill its cell over the edge.
+    T.Brush.Style = bsClear;
+    T.Font.SetColor(TrayFigureEdge);
+    for (int Dy = -1; Dy <= 1; ++Dy)
+        for (int Dx = -1; Dx <= 1; ++Dx)
+            if (Dx != 0 || Dy != 0)
+                T.TextOut(TrayTextLeft + Dx, TrayTextTop + Dy, Text);
+    T.Font.SetColor(clWhite);
+    T.TextOut(TrayTextLeft, TrayTextTop, Text);
     const std::unique_ptr<TIcon> Icon = CreateTrayIcon(Tray);
     TrayIconData.hIcon = Icon->Handle();
     Shell_NotifyIcon(NIM_MODIFY, TrayIconData);

@@ -3,7 +3,9 @@
 #include "platform/widgets/Application.h"
 #include "platform/widgets/FormMessages.h"
 #include "platform/widgets/QtKeys.h"
+#include "platform/widgets/WindowManager.h"
 #include "platform/widgets/WindowRegion.h"
+#include "platform/widgets/XConnection.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,16 +22,12 @@
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
-#if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
-#endif
-
-#include <cstdlib>
 
 #include <algorithm>
 #include <optional>
@@ -60,6 +58,31 @@ QRect ToQRect(const TRect& R)
     return QRect(R.Left, R.Top, R.Width(), R.Height());
 }
 
+// A window near the screen's edge would be cut: its client area Placed is
+// moved so that it and the frame around it lie inside the work area of
+// the screen that holds its centre, the top-left corner first when it is
+// larger than that.
+QRect InsideWorkArea(QRect Placed, const QWidget& W, const TFrameExtents& Frame)
+{
+    const QScreen* S = QGuiApplication::screenAt(Placed.center()) != nullptr
+                           ? QGuiApplication::screenAt(Placed.center())
+                           : W.screen();
+    if (S == nullptr)
+        return Placed;
+    const QRect Area =
+        S->availableGeometry().adjusted(Frame.Left, Frame.Top, -Frame.Right, -Frame.Bottom);
+    Placed.moveLeft(
+        std::max(Area.left(), std::min(Placed.left(), Area.right() + 1 - Placed.width())));
+    Placed.moveTop(
+        std::max(Area.top(), std::min(Placed.top(), Area.bottom() + 1 - Placed.height())));
+    return Placed;
+}
+
+// How long a form whose frame the manager has not told yet waits for it
+// once shown: 50 looks, 20 ms apart.
+constexpr int FrameWatchInterval = 20;
+constexpr int FrameWatchCount = 50;
+
 } // namespace
 
 // ---- the window ----
@@ -82,6 +105,9 @@ struct TForm::TImpl
     // them), without a word to the widget, and the new one carries a class
     // of the toolkit's choosing. Called on every showing.
     void NativeWindowMade();
+    // Where the frame was not known as the form was placed, it is looked
+    // for from now on and the window moved inside the work area once known.
+    void WatchForTheFrame();
 
     TForm& Form;
     std::unique_ptr<TWidget> Widget;
@@ -100,6 +126,17 @@ struct TForm::TImpl
     // While the form shows modally over a window that keeps on top, it
     // keeps on top too, or it would open beneath that window.
     bool OnTopWhileModal = false;
+    // Placed before the window manager told its frame: it is watched for
+    // once the window is shown, a bounded number of times.
+    bool FrameToCome = false;
+    std::unique_ptr<QTimer> FrameWatch;
+    int FrameWatchTicks = 0;
+    // Where the last press was, on the screen: a move the window system
+    // cannot do starts from there.
+    QPoint PressedAt;
+    // While the window follows the pointer itself: the pointer's place
+    // relative to the window's.
+    std::optional<QPoint> Grip;
 };
 
 class TForm::TImpl::TWidget : public QWidget
@@ -142,6 +179,13 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent* E) override
     {
+        // The release that ends the window's own move is the move's, as it
+        // would be the window manager's.
+        if (FImpl.Grip) {
+            if (E->buttons() == Qt::NoButton)
+                FImpl.Grip.reset();
+            return;
+        }
         if (const auto B = ToButton(E->button())) {
             const QPoint P = E->position().toPoint();
             FImpl.Form.DispatchMouseUp(*B, ShiftStateOf(E->modifiers(), E->buttons()), P.x(),
@@ -151,6 +195,12 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* E) override
     {
+        if (FImpl.Grip && E->buttons() == Qt::NoButton)
+            FImpl.Grip.reset();
+        if (FImpl.Grip) {
+            move(E->globalPosition().toPoint() - *FImpl.Grip);
+            return;
+        }
         const QPoint P = E->position().toPoint();
         FImpl.Form.DispatchMouseMove(ShiftStateOf(E->modifiers(), E->buttons()), P.x(), P.y());
     }
@@ -191,6 +241,12 @@ protected:
     {
         if (E->type() == QEvent::WinIdChange)
             FImpl.NativeWindowMade();
+        // Brought back by the window manager or another program (a second
+        // start maps the minimised window): the hints the toolkit left for
+        // the minimised window would minimise it at its next mapping, or as
+        // a restarted manager takes the window over.
+        if (E->type() == QEvent::WindowStateChange && !isMinimized())
+            ClearIconicStart(FImpl.Form);
         if (E->type() == QEvent::ToolTip) {
             const auto* H = static_cast<QHelpEvent*>(E);
             TControl* C = FImpl.Form.ControlAtPos(H->pos().x(), H->pos().y());
@@ -207,6 +263,7 @@ protected:
 private:
     void Press(QMouseEvent* E, TShiftState Extra)
     {
+        FImpl.PressedAt = E->globalPosition().toPoint();
         if (const auto B = ToButton(E->button())) {
             const QPoint P = E->position().toPoint();
             FImpl.Form.DispatchMouseDown(*B, ShiftStateOf(E->modifiers(), E->buttons()) | Extra,
@@ -565,19 +622,40 @@ void TForm::PlaceForShowing()
     QRect Placed(QPoint(Area.x() + (Area.width() - W.width()) / 2,
                         Area.y() + (Area.height() - W.height()) / 2),
                  W.size());
-    // Centred on a window near the screen's edge, it would be cut: it is
-    // moved inside the screen that holds its centre, its top-left corner
-    // first when it is larger than the screen.
-    if (const QScreen* S = QGuiApplication::screenAt(Placed.center()) != nullptr
-                               ? QGuiApplication::screenAt(Placed.center())
-                               : W.screen()) {
-        const QRect Screen = S->availableGeometry();
-        Placed.moveLeft(
-            std::max(Screen.left(), std::min(Placed.left(), Screen.right() + 1 - Placed.width())));
-        Placed.moveTop(
-            std::max(Screen.top(), std::min(Placed.top(), Screen.bottom() + 1 - Placed.height())));
+    // The frame that the window manager puts around a framed form lies
+    // inside too: its title bar holds the close box and the only grip to
+    // move a dialog by, and a desktop's bar would cover it. A manager that
+    // tells the frame only once it manages the window (fluxbox) has it
+    // moved in as soon as it does.
+    std::optional<TFrameExtents> Frame;
+    if (FBorderStyle != bsNone) {
+        Frame = FrameExtents(*this);
+        FImpl->FrameToCome = !Frame.has_value() && ToolkitConnection() != nullptr;
     }
-    W.setGeometry(Placed);
+    W.setGeometry(InsideWorkArea(Placed, W, Frame.value_or(TFrameExtents{})));
+}
+
+void TForm::TImpl::WatchForTheFrame()
+{
+    if (!FrameToCome)
+        return;
+    FrameToCome = false;
+    if (!FrameWatch) {
+        FrameWatch = std::make_unique<QTimer>();
+        FrameWatch->setInterval(FrameWatchInterval);
+        QObject::connect(FrameWatch.get(), &QTimer::timeout, Widget.get(), [this] {
+            const std::optional<TFrameExtents> Frame = KnownFrameExtents(Form);
+            if (!Widget->isVisible() || Frame.has_value() || --FrameWatchTicks <= 0)
+                FrameWatch->stop();
+            if (!Widget->isVisible() || !Frame.has_value())
+                return;
+            const QRect Now = Widget->geometry();
+            if (const QRect Inside = InsideWorkArea(Now, *Widget, *Frame); Inside != Now)
+                Widget->setGeometry(Inside);
+        });
+    }
+    FrameWatchTicks = FrameWatchCount;
+    FrameWatch->start();
 }
 
 void TForm::ControlDestroying(TControl* Control)
@@ -723,8 +801,10 @@ void TForm::SetVisible(bool Value)
     if (OnShow)
         OnShow(this);
     PlaceForShowing();
+    ClearIconicStart(*this);
     W.setVisible(true);
     FImpl->NativeWindowMade();
+    FImpl->WatchForTheFrame();
     if (ActiveControl() == nullptr && W.focusWidget() == nullptr)
         for (TWinControl* C : TabOrderList())
             if (C->CanFocus()) {
@@ -748,6 +828,7 @@ void TForm::BringToFront()
     QWidget& W = *FImpl->Widget;
     if (W.isMinimized())
         W.setWindowState(W.windowState() & ~Qt::WindowMinimized);
+    ClearIconicStart(*this);
     W.show();
     FImpl->NativeWindowMade();
     W.raise();
@@ -823,8 +904,10 @@ bool TForm::SetWindowRegion(const std::vector<uint8_t>& Block)
 
 void TForm::StartSystemMove()
 {
-    if (QWindow* W = FImpl->Widget->windowHandle())
-        W->startSystemMove();
+    if (RequestSystemMove(*this))
+        return;
+    // A frameless window that nothing moves would be stuck where it is.
+    FImpl->Grip = FImpl->PressedAt - FImpl->Widget->pos();
 }
 
 TCanvas& TForm::Canvas()
@@ -867,15 +950,11 @@ void TForm::Update()
 
 void TForm::Flush()
 {
-#if QT_CONFIG(xcb)
     // A round trip: once the server answers, it has carried out every
     // request before it, the pictures of the last repaints included.
-    if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto* X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (xcb_connection_t* C = X11 != nullptr ? X11->connection() : nullptr)
-        std::free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr));
-#endif
+    if (xcb_connection_t* C = ToolkitConnection())
+        TXReply<xcb_get_input_focus_reply_t>(
+            xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr));
 }
 
 void TForm::WndProc(TMessage& Message)

@@ -235,8 +235,11 @@ public:
     // The rectangles of the region in force; empty when there is none.
     const std::vector<TRect>& WindowRegion() const { return FRegion; }
 
-    // Lets the window system move the window with the mouse from now until
-    // the button is released; nothing happens where it cannot.
+    // Moves the window with the mouse from the press being handled until
+    // the button is released: the window system moves it where it can;
+    // where it cannot (no window manager, or one that offers no such move)
+    // the window follows the pointer itself. The controls get neither the
+    // moves nor the release meanwhile. Left and Top give the new place.
     void StartSystemMove();
 
     // The surface the window shows (see above).

@@ -1,7 +1,10 @@
 #include "platform/widgets/WindowSystem.h"
 
+#include "platform/widgets/XConnection.h"
+
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,40 +17,18 @@ constexpr size_t MaxWindows = 20000;
 constexpr uint32_t IconicState = 3; // of WM_STATE
 constexpr uint32_t SourcePager = 2; // of _NET_ACTIVE_WINDOW: on the user's behalf
 
-template <class T> struct TFree
-{
-    void operator()(T* P) const { std::free(P); }
-};
-template <class T> using TReply = std::unique_ptr<T, TFree<T>>;
-
 } // namespace
 
 struct TWindowSystem::TImpl
 {
     xcb_connection_t* Conn = nullptr;
     xcb_window_t Root = 0;
+    TXAtoms Atom;
 
-    xcb_atom_t Atom(const char* Name)
+    TXReply<xcb_get_property_reply_t> Property(xcb_window_t W, xcb_atom_t Name, xcb_atom_t Type,
+                                               uint32_t MaxWords = 1024)
     {
-        TReply<xcb_intern_atom_reply_t> R(xcb_intern_atom_reply(
-            Conn, xcb_intern_atom(Conn, 0, static_cast<uint16_t>(std::strlen(Name)), Name),
-            nullptr));
-        return R ? R->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    }
-
-    TReply<xcb_get_property_reply_t> Property(xcb_window_t W, xcb_atom_t Name, xcb_atom_t Type,
-                                              uint32_t MaxWords = 1024)
-    {
-        return TReply<xcb_get_property_reply_t>(xcb_get_property_reply(
-            Conn, xcb_get_property(Conn, 0, W, Name, Type, 0, MaxWords), nullptr));
-    }
-
-    static std::string Text(const xcb_get_property_reply_t* R)
-    {
-        if (R == nullptr || R->format != 8)
-            return {};
-        return std::string(static_cast<const char*>(xcb_get_property_value(R)),
-                           static_cast<size_t>(xcb_get_property_value_length(R)));
+        return GetProperty(Conn, W, Name, Type, MaxWords);
     }
 
     // Every window down to MaxDepth below the root; the requests of one
@@ -64,7 +45,7 @@ struct TWindowSystem::TImpl
                 Cookies.push_back(xcb_query_tree(Conn, W));
             std::vector<xcb_window_t> Next;
             for (xcb_query_tree_cookie_t C : Cookies) {
-                TReply<xcb_query_tree_reply_t> R(xcb_query_tree_reply(Conn, C, nullptr));
+                TXReply<xcb_query_tree_reply_t> R(xcb_query_tree_reply(Conn, C, nullptr));
                 if (!R)
                     continue;
                 const xcb_window_t* Children = xcb_query_tree_children(R.get());
@@ -97,6 +78,7 @@ TWindowSystem::TWindowSystem(const std::string& DisplayName) : FImpl(std::make_u
     }
     FImpl->Conn = Conn;
     FImpl->Root = It.data->root;
+    FImpl->Atom = TXAtoms(Conn);
 }
 
 TWindowSystem::~TWindowSystem()
@@ -126,8 +108,8 @@ TWindowHandle TWindowSystem::FindWindow(const std::string& ClassName, const std:
             xcb_get_property(X.Conn, 0, W, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256));
     std::vector<xcb_window_t> OfClass;
     for (size_t I = 0; I < Windows.size(); ++I) {
-        TReply<xcb_get_property_reply_t> R(xcb_get_property_reply(X.Conn, Cookies[I], nullptr));
-        const std::string Class = TImpl::Text(R.get());
+        TXReply<xcb_get_property_reply_t> R(xcb_get_property_reply(X.Conn, Cookies[I], nullptr));
+        const std::string Class = PropertyText(R.get());
         // Instance name, then class name, each ending in a zero byte.
         const size_t Zero = Class.find('\0');
         if (Zero == std::string::npos)
@@ -142,9 +124,9 @@ TWindowHandle TWindowSystem::FindWindow(const std::string& ClassName, const std:
     const xcb_atom_t Utf8 = X.Atom("UTF8_STRING");
     TWindowHandle Found = 0;
     for (xcb_window_t W : OfClass) {
-        std::string Title = TImpl::Text(X.Property(W, NetName, Utf8).get());
+        std::string Title = PropertyText(X.Property(W, NetName, Utf8).get());
         if (Title.empty())
-            Title = TImpl::Text(X.Property(W, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY).get());
+            Title = PropertyText(X.Property(W, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY).get());
         if (Title != Caption)
             continue;
         if (W == Preferred)
@@ -161,27 +143,20 @@ bool TWindowSystem::IsIconic(TWindowHandle Window)
         return false;
     TImpl& X = *FImpl;
     const xcb_atom_t WmState = X.Atom("WM_STATE");
-    if (auto R = X.Property(Window, WmState, WmState, 2);
-        R && R->format == 32 && xcb_get_property_value_length(R.get()) >= 4) {
-        if (static_cast<const uint32_t*>(xcb_get_property_value(R.get()))[0] == IconicState)
-            return true;
-    }
-    const xcb_atom_t Hidden = X.Atom("_NET_WM_STATE_HIDDEN");
-    if (auto R = X.Property(Window, X.Atom("_NET_WM_STATE"), XCB_ATOM_ATOM); R && R->format == 32) {
-        const auto* States = static_cast<const xcb_atom_t*>(xcb_get_property_value(R.get()));
-        const int N = xcb_get_property_value_length(R.get()) / 4;
-        for (int I = 0; I < N; ++I)
-            if (States[I] == Hidden)
-                return true;
-    }
-    return false;
+    if (const std::vector<uint32_t> State =
+            PropertyWords(X.Property(Window, WmState, WmState, 2).get());
+        !State.empty() && State[0] == IconicState)
+        return true;
+    const std::vector<uint32_t> States =
+        PropertyWords(X.Property(Window, X.Atom("_NET_WM_STATE"), XCB_ATOM_ATOM).get());
+    return std::find(States.begin(), States.end(), X.Atom("_NET_WM_STATE_HIDDEN")) != States.end();
 }
 
 bool TWindowSystem::IsWindowVisible(TWindowHandle Window)
 {
     if (!Connected() || Window == 0)
         return false;
-    TReply<xcb_get_window_attributes_reply_t> R(xcb_get_window_attributes_reply(
+    TXReply<xcb_get_window_attributes_reply_t> R(xcb_get_window_attributes_reply(
         FImpl->Conn, xcb_get_window_attributes(FImpl->Conn, Window), nullptr));
     if (!R)
         return false;
@@ -205,16 +180,8 @@ void TWindowSystem::SetForegroundWindow(TWindowHandle Window)
     TImpl& X = *FImpl;
     // A window manager raises and focuses on this request; without one the
     // window is raised directly, which is then all that "front" means.
-    xcb_client_message_event_t E{};
-    E.response_type = XCB_CLIENT_MESSAGE;
-    E.format = 32;
-    E.window = Window;
-    E.type = X.Atom("_NET_ACTIVE_WINDOW");
-    E.data.data32[0] = SourcePager;
-    E.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(X.Conn, 0, X.Root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&E));
+    SendToWindowManager(X.Conn, X.Root, static_cast<xcb_window_t>(Window),
+                        X.Atom("_NET_ACTIVE_WINDOW"), {SourcePager, XCB_CURRENT_TIME});
     const uint32_t Above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(X.Conn, Window, XCB_CONFIG_WINDOW_STACK_MODE, &Above);
     xcb_flush(X.Conn);
@@ -237,7 +204,7 @@ bool TWindowSystem::PostMessage(TWindowHandle Window, uint32_t Msg, uintptr_t WP
     // With no event mask the event goes to the client that made the window.
     const xcb_void_cookie_t C =
         xcb_send_event_checked(X.Conn, 0, Window, 0, reinterpret_cast<const char*>(&E));
-    TReply<xcb_generic_error_t> Error(xcb_request_check(X.Conn, C));
+    TXReply<xcb_generic_error_t> Error(xcb_request_check(X.Conn, C));
     return !Error;
 }
 

@@ -16,8 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -25,6 +27,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -51,14 +54,20 @@ QString WhiteProgram()
 }
 
 // Carries out one line of the child's standard input on its window: "hide",
-// "show" (the tray menu's restore), "ontop 1" or "ontop 0" (as the options
-// dialog's OK sets it), "setup" (the setup button) and "quit".
+// "show" (the tray menu's restore), "minimize" (the exit button while no
+// tray shows the icon), "trayclick" (a left press on the tray icon),
+// "ontop 1" or "ontop 0" (as the options dialog's OK sets it), "setup" (the
+// setup button) and "quit".
 void Obey(TfmMainBlack& W, const std::string& Line)
 {
     if (Line == "hide")
         W.Hide();
     else if (Line == "show")
         W.pmRestoreClick(&W);
+    else if (Line == "minimize")
+        W.Minimize();
+    else if (Line == "trayclick")
+        W.Perform(WM_TRAYICON, 0, WM_LBUTTONDOWN);
     else if (Line.rfind("ontop ", 0) == 0)
         W.SetAlwaysOnTop(Line == "ontop 1");
     else if (Line == "setup")
@@ -455,6 +464,19 @@ protected:
         return {};
     }
 
+    // The panel started (as the child) and its options dialog opened, each
+    // once it is on the screen.
+    void StartWithItsDialog(QString& Main, QString& Dialog)
+    {
+        QProcess& First = StartChild();
+        Main = ShownWindow(BlackClass);
+        ASSERT_FALSE(Main.isEmpty()) << First.readAllStandardError().toStdString();
+        Say(First, "setup");
+        Dialog = ShownWindow("TfmOptions");
+        ASSERT_FALSE(Dialog.isEmpty());
+        QThread::msleep(300);
+    }
+
     // The top-left corner of the window's client area on the screen.
     QPoint Position(const QString& Window) const
     {
@@ -473,10 +495,24 @@ protected:
         return Result;
     }
 
+    // Whether Upper lies over Lower where both are: the pointer at the
+    // middle of Upper meets Upper, or the frame its manager put around it
+    // (one or two levels up). The stacking list does not say it alike under
+    // every manager: jwm gives it top first.
     bool Above(const QString& Upper, const QString& Lower) const
     {
-        const QStringList S = Stacking();
-        return S.indexOf(Upper) > S.indexOf(Lower) && S.indexOf(Lower) >= 0;
+        const QPoint Middle = WindowInfo(X, Upper).Geometry.center();
+        if (!WindowInfo(X, Lower).Geometry.contains(Middle))
+            return false;
+        const QString Met = WindowAt(X, Middle.x(), Middle.y());
+        const QString Root = RootWindow(X);
+        QString W = Upper;
+        for (int Level = 0; Level < 4 && !W.isEmpty() && W != Root; ++Level) {
+            if (W == Met)
+                return true;
+            W = WindowInfo(X, W).Parent;
+        }
+        return false;
     }
 };
 
@@ -511,6 +547,45 @@ TEST_P(OnADesktop, AfterAlwaysOnTopChangedASecondStartStillFindsTheHiddenWindow)
     EXPECT_FALSE(ShownWindow(BlackClass).isEmpty()) << "a second start did not show the window";
 }
 
+// Minimised to the task bar while no tray showed the icon, brought back by a
+// second start, then hidden to the tray and shown from there: it comes back
+// shown, not minimised by a "start iconic" left in its hints.
+TEST_P(OnADesktop, AMinimisedPanelBroughtBackByASecondStartComesBackShownFromTheTray)
+{
+    QProcess& First = StartChild();
+    const QString W = ShownWindow(BlackClass);
+    ASSERT_FALSE(W.isEmpty()) << First.readAllStandardError().toStdString();
+    Say(First, "minimize");
+    QDeadlineTimer Deadline(20000);
+    while (!Property(W, "WM_STATE").contains("Iconic") && !Deadline.hasExpired())
+        QThread::msleep(50);
+    ASSERT_TRUE(Property(W, "WM_STATE").contains("Iconic"))
+        << Property(W, "WM_STATE").toStdString();
+
+    ExpectEndsAtOnce(StartChild());
+    ASSERT_EQ(ShownWindow(BlackClass), W);
+    // The panel takes the hint back as it hears that it is shown again.
+    for (QDeadlineTimer Hints(10000);
+         Property(W, "WM_HINTS").contains("Iconic") && !Hints.hasExpired();)
+        QThread::msleep(50);
+    EXPECT_FALSE(Property(W, "WM_HINTS").contains("Iconic"))
+        << Property(W, "WM_HINTS").toStdString();
+
+    Say(First, "hide");
+    ASSERT_TRUE(WaitForMapState(W, "IsUnMapped"));
+    Say(First, "trayclick");
+    const QString Shown = ShownWindow(BlackClass);
+    ASSERT_FALSE(Shown.isEmpty()) << "the tray click did not show the panel: "
+                                  << Property(W, "WM_STATE").toStdString();
+    // Mapped, a window the manager minimises at once is unmapped again.
+    QThread::msleep(500);
+    EXPECT_EQ(MapState(Shown), "IsViewable");
+    EXPECT_TRUE(Property(Shown, "WM_STATE").contains("Normal"))
+        << Property(Shown, "WM_STATE").toStdString();
+    EXPECT_FALSE(Property(Shown, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"))
+        << Property(Shown, "_NET_WM_STATE").toStdString();
+}
+
 TEST_P(OnADesktop, TheOptionsDialogStaysAboveItsWindowAlsoOnASecondStart)
 {
     for (const char* OnTop : {"00000001", "00000000"}) {
@@ -540,6 +615,63 @@ TEST_P(OnADesktop, TheOptionsDialogStaysAboveItsWindowAlsoOnASecondStart)
     }
 }
 
+// The numbers of a property as xprop writes them ("NAME(CARDINAL) = 0, 24,
+// 1280, 776").
+static QList<int> PropertyNumbers(const QString& Text)
+{
+    QList<int> Numbers;
+    const QRegularExpression Number("-?\\d+");
+    for (auto It = Number.globalMatch(Text.mid(Text.indexOf('=') + 1)); It.hasNext();)
+        Numbers << It.next().captured(0).toInt();
+    return Numbers;
+}
+
+// The compact panel at the top-left corner, under a bar at the top of the
+// screen (icewm's task bar, fluxbox's toolbar, a tray host's strip; jwm's
+// bar is at the bottom): its options dialog, centred on it and taller than
+// it, lies in the work area with its whole frame, the title bar (the close
+// box and the only grip to move it by) not under the bar.
+TEST_P(OnADesktop, TheCompactPanelsOptionsDialogLiesInsideTheWorkAreaWithItsFrame)
+{
+    if (GetParam() == TWindowManager::Openbox && !X.StartTray())
+        GTEST_SKIP() << "needs trayer for a top panel; scripts/setup installs it";
+    Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n" +
+                   StoredPosition(0, 0));
+    QProcess& Compact = Start(QStringLiteral(QUILLORY_PROGRAM_SMALL));
+    const QString Main = ShownWindow("TfmMainSmall");
+    ASSERT_FALSE(Main.isEmpty()) << Compact.readAllStandardError().toStdString();
+    // The setup button, at 20, 21 and 43 x 28 in the compact skin.
+    X.Run("xdotool", {"mousemove", "--window", Main, "41", "35", "sleep", "0.3", "mousedown", "1",
+                      "sleep", "0.2", "mouseup", "1"});
+    const QString Dialog = ShownWindow("TfmOptions");
+    ASSERT_FALSE(Dialog.isEmpty()) << "the setup button did not open the dialog";
+    // The frame and the work area as the manager tells them; a manager that
+    // tells the frame only once it manages the window has the dialog moved
+    // in a moment after it shows.
+    QRect Frame, WorkArea;
+    QList<int> Extents;
+    for (QDeadlineTimer Deadline(5000);;) {
+        const QRect Client = WindowInfo(X, Dialog).Geometry;
+        Extents = PropertyNumbers(Property(Dialog, "_NET_FRAME_EXTENTS"));
+        const QList<int> Area = PropertyNumbers(X.Run("xprop", {"-root", "_NET_WORKAREA"}));
+        ASSERT_GE(Area.size(), 4);
+        WorkArea = QRect(Area[0], Area[1], Area[2], Area[3]);
+        // Left, right, top, bottom.
+        if (Extents.size() == 4)
+            Frame = Client.adjusted(-Extents[0], -Extents[2], Extents[1], Extents[3]);
+        if ((Extents.size() == 4 && WorkArea.contains(Frame)) || Deadline.hasExpired())
+            break;
+        QThread::msleep(50);
+    }
+    ASSERT_EQ(Extents.size(), 4) << Property(Dialog, "_NET_FRAME_EXTENTS").toStdString();
+    EXPECT_GT(Extents[2], 0) << "the dialog has a title bar";
+    EXPECT_TRUE(WorkArea.contains(Frame))
+        << "frame " << Frame.x() << ", " << Frame.y() << ", " << Frame.width() << " x "
+        << Frame.height() << "; work area " << WorkArea.x() << ", " << WorkArea.y() << ", "
+        << WorkArea.width() << " x " << WorkArea.height() << "; panel at " << Position(Main).x()
+        << ", " << Position(Main).y();
+}
+
 TEST_P(OnADesktop, ADraggedWindowIsShownAgainWhereItWasAndSavedThere)
 {
     // No stored position: the window manager places the window first.
@@ -550,24 +682,38 @@ TEST_P(OnADesktop, ADraggedWindowIsShownAgainWhereItWasAndSavedThere)
                               << X.Run("xprop", {"-id", "4194320"}).toStdString()
                               << (First.waitForReadyRead(1000),
                                   First.readAllStandardError().toStdString());
-    const QPoint Placed = Position(W);
-
-    // A press on the skin's display area, and a move with the button held.
-    X.Run("xdotool", {"mousemove", "--window",
-                      W,           "300",
-                      "200",       "mousedown",
-                      "1",         "sleep",
-                      "0.3",       "mousemove_relative",
-                      "--",        "40",
-                      "30",        "sleep",
-                      "0.3",       "mousemove_relative",
-                      "--",        "40",
-                      "30",        "sleep",
-                      "0.3",       "mouseup",
-                      "1",         "sleep",
-                      "0.3"});
-    const QPoint Dragged = Position(W);
-    ASSERT_NE(Dragged, Placed) << "the drag did not move the window";
+    // A press on each grip of the skin, and two moves with the button held;
+    // each drag goes back part of the way the one before went, the window
+    // staying on the screen (a place partly left of it fluxbox would not
+    // give back at the next showing).
+    struct TDragGrip
+    {
+        const char* Name;
+        int X, Y, Dx, Dy;
+    };
+    const TDragGrip Grips[] = {
+        {"the display", 300, 200, 40, 30},
+        {"the strip under the display", 300, 440, -30, 20},
+        {"the user label", 330, 50, 20, -30},
+    };
+    QPoint Dragged = Position(W);
+    for (const TDragGrip& G : Grips) {
+        SCOPED_TRACE(G.Name);
+        const QPoint Before = Dragged;
+        QStringList Drag = {"mousemove",          "--window",  W,  QString::number(G.X),
+                            QString::number(G.Y), "mousedown", "1"};
+        for (int Step = 0; Step < 2; ++Step)
+            Drag += QStringList{"sleep",
+                                "0.3",
+                                "mousemove_relative",
+                                "--",
+                                QString::number(G.Dx),
+                                QString::number(G.Dy)};
+        Drag += QStringList{"sleep", "0.3", "mouseup", "1", "sleep", "0.3"};
+        X.Run("xdotool", Drag);
+        Dragged = Position(W);
+        ASSERT_NE(Dragged, Before) << "the drag did not move the window";
+    }
 
     Say(First, "hide");
     ASSERT_TRUE(WaitForMapState(W, "IsUnMapped"));
@@ -613,8 +759,17 @@ TEST_P(OnADesktop, AStoredPositionIsKeptWhileEnoughOfTheSkinIsOnTheScreen)
         ASSERT_FALSE(W.isEmpty()) << P.readAllStandardError().toStdString();
         QThread::msleep(300);
         const QPoint At = this->Position(W);
-        if (C.Kept) {
-            EXPECT_EQ(At, QPoint(C.Left, C.Top));
+        // fluxbox places a window asked for partly left of or above the
+        // screen itself.
+        const bool ManagersOwn = GetParam() == TWindowManager::Fluxbox && (C.Left < 0 || C.Top < 0);
+        if (C.Kept && !ManagersOwn) {
+            // jwm keeps a window whole inside the work area (its bar at the
+            // bottom is 24 high): a place partly off it is pulled in.
+            const QPoint Expected = GetParam() == TWindowManager::Jwm
+                                        ? QPoint(std::clamp(C.Left, 0, 1280 - 638),
+                                                 std::clamp(C.Top, 0, 800 - 24 - 469))
+                                        : QPoint(C.Left, C.Top);
+            EXPECT_EQ(At, Expected);
         } else {
             EXPECT_GE(At.x(), 0);
             EXPECT_GE(At.y(), 0);
@@ -688,13 +843,8 @@ TEST_P(OnADesktop, AlwaysOnTopTurnsOnAndOffAlsoAfterTheWindowWasHiddenAndShown)
 TEST_P(OnADesktop, TheWindowAndTheDialogTellTheirSizeIsFixed)
 {
     Registry.Write(ProvisionedValues() + "\"TavixStaticIP\"=\"127.0.0.1:9\"\r\n");
-    QProcess& First = StartChild();
-    const QString Main = ShownWindow(BlackClass);
-    ASSERT_FALSE(Main.isEmpty()) << First.readAllStandardError().toStdString();
-    Say(First, "setup");
-    const QString Dialog = ShownWindow("TfmOptions");
-    ASSERT_FALSE(Dialog.isEmpty());
-    QThread::msleep(300);
+    QString Main, Dialog;
+    ASSERT_NO_FATAL_FAILURE(StartWithItsDialog(Main, Dialog));
 
     for (const QString& W : {Main, Dialog}) {
         SCOPED_TRACE(W == Main ? "the panel" : "the dialog");
@@ -725,7 +875,8 @@ TEST_P(OnADesktop, TheWindowAndTheDialogTellTheirSizeIsFixed)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, OnADesktop,
-                         ::testing::Values(TWindowManager::Openbox, TWindowManager::IceWM),
+                         ::testing::Values(TWindowManager::Openbox, TWindowManager::IceWM,
+                                           TWindowManager::Jwm, TWindowManager::Fluxbox),
                          [](const ::testing::TestParamInfo<TWindowManager>& Info) {
                              return std::string(WindowManagerName(Info.param));
                          });

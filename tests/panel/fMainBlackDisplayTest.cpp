@@ -6,6 +6,8 @@
 
 #include <QIcon>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -280,19 +282,21 @@ TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
         // The shell has its copy; the window's icon is gone.
         EXPECT_TRUE(IconOf(Call.Data.hIcon).isNull());
         ASSERT_FALSE(Call.Picture.isNull());
-        // White figures on nothing: the blue background is transparent, and
-        // no pixel is a blend of the two, which would stay opaque.
-        int Opaque = 0;
+        // White figures with a black edge on nothing: the blue background
+        // is transparent, and no pixel is a blend, which would stay opaque.
+        int White = 0, Opaque = 0;
         for (int Y = 0; Y < 16; ++Y)
             for (int X = 0; X < 16; ++X) {
                 const QRgb P = Call.Picture.pixel(X, Y);
                 if (qAlpha(P) == 0)
                     continue;
                 ++Opaque;
-                EXPECT_EQ(P, qRgba(255, 255, 255, 255)) << X << ", " << Y;
+                White += P == qRgba(255, 255, 255, 255) ? 1 : 0;
+                EXPECT_TRUE(P == qRgba(255, 255, 255, 255) || P == qRgba(0, 0, 0, 255))
+                    << X << ", " << Y << ": " << std::hex << P;
             }
-        EXPECT_GT(Opaque, 5);
-        EXPECT_LT(Opaque, 16 * 16 / 2);
+        EXPECT_GT(White, 5);
+        EXPECT_LT(Opaque, 16 * 16 * 3 / 4);
     }
 
     // After a start over the next refresh draws its temperature, also one
@@ -320,6 +324,69 @@ TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
     W->GadgetVars->Items(gvRoomTemperature)->Bind(nullptr);
     W->UpdateDisplay();
     EXPECT_EQ(Tray.Of(NIM_MODIFY).size(), Before + 1);
+}
+
+// The relative luminance of a colour and the contrast ratio of two, as the
+// accessibility guidelines measure them.
+double TrayLuminance(QRgb C)
+{
+    const auto Linear = [](int V) {
+        const double S = V / 255.0;
+        return S <= 0.04045 ? S / 12.92 : std::pow((S + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * Linear(qRed(C)) + 0.7152 * Linear(qGreen(C)) + 0.0722 * Linear(qBlue(C));
+}
+
+double TrayContrast(QRgb A, QRgb B)
+{
+    const double La = TrayLuminance(A), Lb = TrayLuminance(B);
+    return (std::max(La, Lb) + 0.05) / (std::min(La, Lb) + 0.05);
+}
+
+// Trays come black, dark grey and light grey; the icon is drawn once for
+// all of them. On each, as many of its pixels stand out from the bar (a
+// contrast of 3:1 at least, the guidelines' least for a graphic) as the
+// figures have strokes: their shape is seen, in white on a dark bar, by its
+// edge on a light one.
+TEST_F(Display, TheTrayFiguresReadOnDarkAndOnLightTrays)
+{
+    Bind(gvRoomTemperature, TVariant(static_cast<int32_t>(220)));
+    W->UpdateDisplay();
+    ASSERT_FALSE(Tray.Of(NIM_MODIFY).empty());
+    const QImage Icon = Tray.Of(NIM_MODIFY).back().Picture;
+    ASSERT_EQ(Icon.size(), QSize(16, 16));
+    int Strokes = 0;
+    for (int Y = 0; Y < 16; ++Y)
+        for (int X = 0; X < 16; ++X)
+            Strokes += Icon.pixel(X, Y) == qRgba(255, 255, 255, 255) ? 1 : 0;
+    ASSERT_GT(Strokes, 10) << "the figures are white";
+
+    struct TTrayBar
+    {
+        const char* Name;
+        QRgb Colour;
+    };
+    const TTrayBar Bars[] = {{"black", qRgb(0, 0, 0)},
+                             {"#333", qRgb(0x33, 0x33, 0x33)},
+                             {"#D7D7D7", qRgb(0xD7, 0xD7, 0xD7)},
+                             {"#E3E5EB", qRgb(0xE3, 0xE5, 0xEB)}};
+    for (const TTrayBar& Bar : Bars) {
+        SCOPED_TRACE(Bar.Name);
+        int Standing = 0;
+        for (int Y = 0; Y < 16; ++Y)
+            for (int X = 0; X < 16; ++X) {
+                const QRgb P = Icon.pixel(X, Y);
+                const double A = qAlpha(P) / 255.0;
+                const auto Over = [A](int Fore, int Back) {
+                    return static_cast<int>(std::lround(Fore * A + Back * (1 - A)));
+                };
+                const QRgb Shown =
+                    qRgb(Over(qRed(P), qRed(Bar.Colour)), Over(qGreen(P), qGreen(Bar.Colour)),
+                         Over(qBlue(P), qBlue(Bar.Colour)));
+                Standing += TrayContrast(Shown, Bar.Colour) >= 3.0 ? 1 : 0;
+            }
+        EXPECT_GE(Standing, Strokes);
+    }
 }
 
 TEST_F(Display, EachPictureComesFromItsResourceAndTheColourSettingPicksTheBackground)

@@ -7,11 +7,17 @@
 
 #include "link/uKelnet.h"
 #include "platform/core/Registry.h"
+#include "platform/widgets/Desktop.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
+#include <QScreen>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -155,6 +161,61 @@ TEST_F(SettingsStore, AlwaysOnTopOtherThanZeroReadsTrueAndIsWrittenAsOne)
         EXPECT_TRUE(W->StayOnTop());
     }
     EXPECT_TRUE(Contains(Registry.Read(), "\"AlwaysOnTop\"=dword:00000001"));
+}
+
+// "Left" and "Top" as the settings file holds them.
+std::string StoredPlaceValues(int Left, int Top)
+{
+    char Text[96];
+    std::snprintf(Text, sizeof Text, "\"Left\"=dword:%08x\r\n\"Top\"=dword:%08x\r\n",
+                  static_cast<unsigned>(Left), static_cast<unsigned>(Top));
+    return Text;
+}
+
+// A stored place is kept while a grip's worth of the skin lies on the
+// screen, the skin being the window's region and not the margin around it:
+// at each edge of the screen, a strip of skin just wide enough is kept and
+// one a pixel narrower is not, wherever the skin lies inside the window.
+TEST_F(SettingsStore, AStoredPlaceIsKeptByHowMuchOfTheSkinItLeavesOnTheScreen)
+{
+    Registry.Write(ProvisionedValues());
+    const auto First = TfmMainBlack::New();
+    const TPoint Placed{First->Left(), First->Top()};
+    // The skin's bounds inside the window.
+    TRect Skin = First->WindowRegion().at(0);
+    for (const TRect& R : First->WindowRegion())
+        Skin = Rect(std::min(Skin.Left, R.Left), std::min(Skin.Top, R.Top),
+                    std::max(Skin.Right, R.Right), std::max(Skin.Bottom, R.Bottom));
+    ASSERT_GT(Skin.Left, 0) << "the skin has a margin to tell it from the window";
+    ASSERT_GT(Skin.Top, 0);
+    const QRect Screen = QGuiApplication::primaryScreen()->geometry();
+    const int Middle = 40;
+    struct TStoredPlaceCase
+    {
+        const char* Edge;
+        int Left, Top;
+        bool Kept;
+    };
+    const int Grip = ReachableSize;
+    const int RightEnd = Screen.right() + 1 - Skin.Left;
+    const int BottomEnd = Screen.bottom() + 1 - Skin.Top;
+    const int LeftEnd = Screen.left() - Skin.Right;
+    const int TopEnd = Screen.top() - Skin.Bottom;
+    const TStoredPlaceCase Cases[] = {
+        {"right", RightEnd - Grip, Middle, true},   {"right", RightEnd - Grip + 1, Middle, false},
+        {"bottom", Middle, BottomEnd - Grip, true}, {"bottom", Middle, BottomEnd - Grip + 1, false},
+        {"left", LeftEnd + Grip, Middle, true},     {"left", LeftEnd + Grip - 1, Middle, false},
+        {"top", Middle, TopEnd + Grip, true},       {"top", Middle, TopEnd + Grip - 1, false},
+    };
+    for (const TStoredPlaceCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.Edge) + " " + std::to_string(C.Left) + ", " +
+                     std::to_string(C.Top));
+        Registry.Write(ProvisionedValues() + StoredPlaceValues(C.Left, C.Top));
+        const auto W = TfmMainBlack::New();
+        const TPoint Expected = C.Kept ? TPoint{C.Left, C.Top} : Placed;
+        EXPECT_EQ(W->Left(), Expected.X);
+        EXPECT_EQ(W->Top(), Expected.Y);
+    }
 }
 
 TEST_F(SettingsStore, LightCountShowsThatManyLightButtons)

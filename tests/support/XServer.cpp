@@ -12,7 +12,17 @@
 
 const char* WindowManagerName(TWindowManager Manager)
 {
-    return Manager == TWindowManager::IceWM ? "icewm" : "openbox";
+    switch (Manager) {
+    case TWindowManager::IceWM:
+        return "icewm";
+    case TWindowManager::Jwm:
+        return "jwm";
+    case TWindowManager::Fluxbox:
+        return "fluxbox";
+    case TWindowManager::Openbox:
+        break;
+    }
+    return "openbox";
 }
 
 void PrintTo(TWindowManager Manager, std::ostream* Out)
@@ -88,20 +98,52 @@ bool TXServer::StartWindowManager(TWindowManager Manager)
     Env.insert("DISPLAY", FDisplay);
     // Not the session's: no session manager to register with.
     Env.remove("SESSION_MANAGER");
-    QStringList Args;
-    if (Manager == TWindowManager::Openbox) {
-        Args << "--sm-disable";
-    } else {
-        // The user's own settings stay out of the test; a top task bar is
-        // the desktop panel that the placement cases want.
-        QFile Preferences(FWindowManagerSettings.filePath("preferences"));
-        if (!FWindowManagerSettings.isValid() || !Preferences.open(QIODevice::WriteOnly)) {
-            FError = "cannot write icewm's settings";
+    // The user's own settings stay out of the test.
+    const auto WriteSettings = [this, &Name](const QString& File, const QByteArray& Text) {
+        QFile Settings(FWindowManagerSettings.filePath(File));
+        if (!FWindowManagerSettings.isValid() || !Settings.open(QIODevice::WriteOnly) ||
+            Settings.write(Text) != Text.size()) {
+            FError = "cannot write " + Name.toStdString() + "'s settings";
             return false;
         }
-        Preferences.write("TaskBarAtTop=1\nTaskBarShowTray=1\nTaskBarShowWorkspaces=0\n");
-        Preferences.close();
+        return true;
+    };
+    QStringList Args;
+    switch (Manager) {
+    case TWindowManager::Openbox:
+        Args << "--sm-disable";
+        break;
+    case TWindowManager::IceWM:
+        // A top task bar is the desktop panel that the placement cases want.
+        if (!WriteSettings("preferences",
+                           "TaskBarAtTop=1\nTaskBarShowTray=1\nTaskBarShowWorkspaces=0\n"))
+            return false;
         Env.insert("ICEWM_PRIVCFG", FWindowManagerSettings.path());
+        break;
+    case TWindowManager::Jwm:
+        // Its own bar at the bottom: the task list and the tray (the dock).
+        if (!WriteSettings("jwmrc", "<?xml version=\"1.0\"?>\n<JWM>\n"
+                                    "<Tray x=\"0\" y=\"-1\" height=\"24\">"
+                                    "<TaskList/><Dock/></Tray>\n</JWM>\n"))
+            return false;
+        Args << "-f" << FWindowManagerSettings.filePath("jwmrc");
+        break;
+    case TWindowManager::Fluxbox: {
+        // Its settings live in the folder .fluxbox of $HOME. Its style's
+        // root picture would start a helper that opens a window of its own.
+        const QString Folder = FWindowManagerSettings.filePath(".fluxbox");
+        if (!QDir().mkpath(Folder) ||
+            !WriteSettings(".fluxbox/init",
+                           "session.screen0.toolbar.placement: TopCenter\n"
+                           "session.screen0.toolbar.widthPercent: 100\n"
+                           "session.screen0.toolbar.tools: iconbar, systemtray, clock\n"
+                           "session.styleOverlay: " +
+                               (Folder + "/overlay").toLocal8Bit() + "\n") ||
+            !WriteSettings(".fluxbox/overlay", "background: none\n"))
+            return false;
+        Env.insert("HOME", FWindowManagerSettings.path());
+        break;
+    }
     }
     FWindowManager.setProcessEnvironment(Env);
     FWindowManager.start(Program, Args);

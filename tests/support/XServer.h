@@ -9,14 +9,21 @@
 #include <string>
 
 // The window managers the desktop tests run under: one that leaves a window
-// where its program asks, and one that places windows of its own accord and
-// keeps a task bar with a tray at the top of the screen.
+// where its program asks; one that places windows of its own accord and
+// keeps a task bar with a tray at the top of the screen; and one with its
+// own tray at the bottom that moves a window when asked with the standard's
+// configure message but offers no move with the mouse on a program's
+// behalf (no _NET_WM_MOVERESIZE); and one with its toolbar and tray at the
+// top that tells a window's frame only once it manages the window.
 enum class TWindowManager
 {
     Openbox,
-    IceWM
+    IceWM,
+    Jwm,
+    Fluxbox
 };
-// "openbox", "icewm": the program, and the name of a test case.
+// "openbox", "icewm", "jwm", "fluxbox": the program, and the name of a test
+// case.
 const char* WindowManagerName(TWindowManager Manager);
 // How a test names its manager in its output.
 void PrintTo(TWindowManager Manager, std::ostream* Out);
@@ -68,7 +75,9 @@ public:
     // the screen, so that windows are framed, placed and stacked as on a
     // desktop; false with the reason in Error() when it is missing or did
     // not take the screen in time. IceWM runs with settings of the test's
-    // own: its task bar, with its tray, at the top of the screen.
+    // own: its task bar, with its tray, at the top of the screen; jwm too:
+    // its task list and tray at the bottom; fluxbox too: its toolbar at
+    // the top, no picture on the root window.
     bool StartWindowManager(TWindowManager Manager = TWindowManager::Openbox);
 
     // The reason to skip a test when a tool it needs is missing; empty when

@@ -2,13 +2,22 @@
 // of: only the rectangles it shows count, on the screens' whole areas.
 
 #include "platform/widgets/Desktop.h"
+#include "ChildTest.h"
+#include "XServer.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr const char* WorkAreaChildVariable = "QUILLORY_WORK_AREA_CHILD";
 
 // A window of 638 x 469 at (Left, Top) whose skin lies 16 pixels inside,
 // the margin around it transparent, as a skin's region gives it.
@@ -64,3 +73,37 @@ TEST(ShapeReachable, AnyScreenServesAndOnlyTheShapesOwnPixelsCount)
 }
 
 } // namespace
+
+// On the display of ScreenRectsAreTheScreensWholeAreasNotTheirWorkAreas,
+// whose work area leaves out a strip 200 pixels high at the top, as a panel
+// there would.
+TEST(DesktopChild, DISABLED_ScreenRectsAreTheScreensWholeAreasNotTheirWorkAreas)
+{
+    if (std::getenv(WorkAreaChildVariable) == nullptr)
+        GTEST_SKIP()
+            << "runs only as the child of ScreenRectsAreTheScreensWholeAreasNotTheirWorkAreas";
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    // The toolkit has the panel's strip out of the work area...
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 200, 1280, 600));
+    // ...and the rule for stored places still counts it as the screen.
+    EXPECT_EQ(ScreenRects(), (std::vector<TRect>{Rect(0, 0, 1280, 800)}));
+    EXPECT_TRUE(ShapeReachable({Rect(100, 20, 600, 180)}, ScreenRects()));
+}
+
+TEST(ScreenRects, ScreenRectsAreTheScreensWholeAreasNotTheirWorkAreas)
+{
+    if (const std::string Missing = TXServer::MissingTools(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    TXServer X;
+    ASSERT_TRUE(X.Start()) << X.Error();
+    bool Set = false;
+    X.Run("xprop",
+          {"-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", "0, 200, 1280, 600"},
+          &Set);
+    ASSERT_TRUE(Set) << "xprop could not set the work area";
+    std::string Output;
+    EXPECT_TRUE(RunChildTestOnDisplay(
+        X.Display(), "DesktopChild.DISABLED_ScreenRectsAreTheScreensWholeAreasNotTheirWorkAreas",
+        WorkAreaChildVariable, Output))
+        << Output;
+}

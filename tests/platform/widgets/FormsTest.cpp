@@ -435,6 +435,58 @@ TEST(CoolFormTest, LeftPressLetsGoOfTheMouseForTheWindowMove)
     EXPECT_EQ(Downs, 2);
 }
 
+namespace {
+
+// A mouse event at a point of the screen, wherever the window is by then,
+// as the window system reports a pointer that the window follows.
+void SendAtScreenPoint(QWidget* W, QEvent::Type Type, QPoint Screen, Qt::MouseButton Button,
+                       Qt::MouseButtons Held)
+{
+    const QPointF Local = QPointF(Screen - W->mapToGlobal(QPoint(0, 0)));
+    QMouseEvent E(Type, Local, QPointF(Screen), Button, Held, Qt::NoModifier);
+    QApplication::sendEvent(W, &E);
+}
+
+} // namespace
+
+// No window manager moves the window here (the test's window system offers
+// no move, as a manager without _NET_WM_MOVERESIZE does not): the window
+// follows the pointer itself from the press to the release, and stays.
+TEST(CoolFormTest, AMoveNoWindowManagerDoesTheWindowDoesItselfUntilTheRelease)
+{
+    TForm Form;
+    Form.SetBorderStyle(bsNone);
+    Form.SetBounds(100, 80, 40, 40);
+    auto* Skin = Form.CreateControl<TCoolForm>();
+    std::vector<std::string> Heard;
+    Skin->OnMouseMove = [&](TObject*, TShiftState, int, int) { Heard.push_back("move"); };
+    Skin->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { Heard.push_back("up"); };
+    Form.Show();
+    QWidget* W = Form.Widget();
+    const QPoint Start = W->mapToGlobal(QPoint(10, 10));
+    SendAtScreenPoint(W, QEvent::MouseButtonPress, Start, Qt::LeftButton, Qt::LeftButton);
+    // Right and down, then back past the start: the window keeps the
+    // pointer where it took hold of it.
+    for (const QPoint By : {QPoint(30, 20), QPoint(-50, -5)}) {
+        SendAtScreenPoint(W, QEvent::MouseMove, Start + By, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(QPoint(Form.Left(), Form.Top()), QPoint(100, 80) + By);
+    }
+    SendAtScreenPoint(W, QEvent::MouseButtonRelease, Start + QPoint(-50, -5), Qt::LeftButton,
+                      Qt::NoButton);
+    EXPECT_EQ(QPoint(Form.Left(), Form.Top()), QPoint(50, 75));
+    EXPECT_TRUE(Heard.empty()) << Heard.size();
+
+    // Released, the pointer moves over the window as over any other.
+    SendAtScreenPoint(W, QEvent::MouseMove, Start + QPoint(-45, 0), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(QPoint(Form.Left(), Form.Top()), QPoint(50, 75));
+    EXPECT_EQ(Heard, std::vector<std::string>{"move"});
+
+    // A right press is no move.
+    SendAtScreenPoint(W, QEvent::MouseButtonPress, Start, Qt::RightButton, Qt::RightButton);
+    SendAtScreenPoint(W, QEvent::MouseMove, Start + QPoint(5, 5), Qt::NoButton, Qt::RightButton);
+    EXPECT_EQ(QPoint(Form.Left(), Form.Top()), QPoint(50, 75));
+}
+
 TEST(LabelTest, CentresItsCaptionAndFillsOnlyWhenOpaque)
 {
     TForm Form;

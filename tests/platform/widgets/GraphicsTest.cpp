@@ -278,6 +278,49 @@ TEST(FontTest, EachTextIsMeasuredInTheFontSetForIt)
     EXPECT_EQ(Cv.PenPos().X, Large);
 }
 
+// The smoothed and the unsmoothed face of one font are two fonts: whichever
+// is written first, the other still comes out as its own. Each order takes
+// a height of its own, so that neither finds the other's font made already.
+TEST(FontTest, SmoothedAndUnsmoothedTextsOfOneFontStayApart)
+{
+    struct TQualityOrder
+    {
+        const char* Name;
+        int Height;
+        TFontQuality First, Second;
+    };
+    const TQualityOrder Orders[] = {
+        {"smoothed first", -23, fqDefault, fqNonAntialiased},
+        {"unsmoothed first", -25, fqNonAntialiased, fqDefault},
+    };
+    // How many pixels of the text lie between the black of the figures and
+    // the white around them.
+    const auto Blends = [](int Height, TFontQuality Quality) {
+        TBitmap B(120, 40, clWhite);
+        TCanvas& Cv = B.Canvas();
+        Cv.Font.SetName("DejaVu Sans");
+        Cv.Font.SetHeight(Height);
+        Cv.Font.SetColor(clBlack);
+        Cv.Font.SetQuality(Quality);
+        Cv.Brush.Style = bsClear;
+        Cv.TextOut(2, 2, "28\u00B0");
+        int Count = 0;
+        for (int Y = 0; Y < B.Height(); ++Y)
+            for (int X = 0; X < B.Width(); ++X)
+                Count += B.Pixels(X, Y) != clBlack && B.Pixels(X, Y) != clWhite ? 1 : 0;
+        return Count;
+    };
+    for (const TQualityOrder& O : Orders) {
+        SCOPED_TRACE(O.Name);
+        const int First = Blends(O.Height, O.First);
+        const int Second = Blends(O.Height, O.Second);
+        const int Smoothed = O.First == fqDefault ? First : Second;
+        const int Unsmoothed = O.First == fqDefault ? Second : First;
+        EXPECT_GT(Smoothed, 20);
+        EXPECT_EQ(Unsmoothed, 0);
+    }
+}
+
 TEST(CanvasTest, TextIsPlacedByTheTopLeftCornerOfItsCell)
 {
     TBitmap AtOrigin, Moved;
