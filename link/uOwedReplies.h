@@ -15,10 +15,10 @@
 // answer (the very bytes of it, owed by nobody, right behind it) tells that
 // the controller sends every reply twice. A frame that is neither teaches
 // nothing. The wait is that lateness (for a copy: the gap behind its reply)
-// and a margin, within KelnetMaxLateReplyMs; once a few exchanges in a row were answered in their
-// first try with nothing behind them, the lateness is forgotten, and copies
-// that stop coming are soon no longer waited for. A controller that answers
-// each request once and in time is never waited for.
+// and a margin, within KelnetMaxLateReplyMs. Once a few exchanges in a row
+// were answered in their first try with nothing behind them, the lateness is
+// forgotten, and copies that stop coming are soon no longer waited for. A
+// controller that answers each request once and in time is never waited for.
 //
 // Plain bookkeeping over tick counts; the communicator feeds it the events of
 // its exchanges and asks it whether the next request may leave.
@@ -107,10 +107,10 @@ private:
 };
 
 // What the link has learnt of the length of this controller's replies: for
-// each command whose reply is read, how many bytes it puts behind what the
-// answer needs. A controller may send more than is needed; one that has
-// always sent so many more is unlikely to answer with another number, so such
-// a reply, while late replies may still come, is most likely one of them.
+// each command whose reply is read, how many bytes its last answer put behind
+// what was needed. A controller may send more than is needed, but it answers
+// a command the same way each time; a reply of another length, while late
+// replies may still come, is most likely one of them.
 class TReplyLengths
 {
 public:
