@@ -9,8 +9,9 @@
 //                       socket: the simulator's share without the
 //                       communicator's wait loop
 //
-// and, after the ping, the communicator's status read, whose reply must have
-// the status's length to end the wait: the cost of that test.
+// and, after the ping, the communicator's status read, whose reply is tested
+// against what the answer needs and what the link has learnt of strays before
+// it ends the wait: the cost of those tests.
 //
 // The three kinds run in alternating blocks, so that a slow spell of the
 // machine falls on all of them alike. Goal: the communicator's median under

@@ -2,6 +2,7 @@
 
 #include "controller/uTavixController.h"
 #include "controller/uTavixServer.h"
+#include "link/hCommunication.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -63,6 +64,11 @@ const std::vector<TControlCommand>& ControlCommands()
         {"drop-every N", "lose every Nth reply; 0 loses none"},
         {"delay MS", "send every reply MS milliseconds late (ends a delay cycle)"},
         {"delay-cycle MS[,MS...]", "send the replies late by these delays in turn, from the first"},
+        {"pad N|CMD:N[,CMD:N...]",
+         "put N zero bytes behind the payload of every reply, or of the commands named"},
+        {"no-write-reply on|off", "apply writes but lose their replies"},
+        {"unsolicited MS", "send a frame that answers nothing every MS milliseconds; 0 stops"},
+        {"unparsable MS", "send bytes that do not parse as a frame every MS milliseconds; 0 stops"},
         {"split on|off", "send every reply as two datagrams"},
         {"twice on|off", "send every reply twice, back to back"},
         {"prefix on|off", "put bytes of noise before every reply frame"},
@@ -125,6 +131,52 @@ std::string DelayCycleRule()
 {
     return "up to " + std::to_string(DelayCycleMaxEntries) + " delays from 0 to " +
            std::to_string(ReplyDelayMaxMs) + " ms, separated by commas";
+}
+
+bool ParsePad(const std::string& Text, std::array<uint16_t, 256>& Pad)
+{
+    static const struct
+    {
+        const char* Name;
+        uint8_t Code;
+    } Names[] = {{"ping", cmdPing},         {"status", cmdReadStatus},
+                 {"page", cmdReadCodePage}, {"write-memory", cmdWriteMemory},
+                 {"read", cmdReadValues},   {"write", cmdWriteValues}};
+    long long N = 0;
+    if (Text.find(':') == std::string::npos) {
+        if (!ParseInteger(Text, N) || N < 0 || N > ReplyPadMax)
+            return false;
+        Pad.fill(static_cast<uint16_t>(N));
+        return true;
+    }
+    std::array<uint16_t, 256> Read = Pad;
+    std::istringstream In(Text);
+    for (std::string Entry; std::getline(In, Entry, ',');) {
+        const size_t Colon = Entry.find(':');
+        if (Colon == std::string::npos)
+            return false;
+        const std::string Command = Entry.substr(0, Colon);
+        long long Code = -1;
+        for (const auto& Known : Names)
+            if (Command == Known.Name)
+                Code = Known.Code;
+        if (Code < 0 && (!ParseInteger(Command, Code) || Code < 0 || Code > 255))
+            return false;
+        if (!ParseInteger(Entry.substr(Colon + 1), N) || N < 0 || N > ReplyPadMax)
+            return false;
+        Read[static_cast<size_t>(Code)] = static_cast<uint16_t>(N);
+    }
+    if (Text.back() == ',')
+        return false;
+    Pad = Read;
+    return true;
+}
+
+std::string PadRule()
+{
+    return "N or CMD:N[,CMD:N...] with CMD ping, status, page, write-memory, read, write or a "
+           "command code, and N from 0 to " +
+           std::to_string(ReplyPadMax);
 }
 
 bool ParseVariableRef(const std::string& Text, std::string& Name, int& Index)
@@ -207,13 +259,14 @@ std::string TControlChannel::Execute(const std::string& Line)
     }
     bool OnOff = false;
     if (Need(1) && ParseOnOff(Args.empty() ? "" : Args[0], OnOff)) {
-        bool* Switch = Command == "no-reply"       ? &F.NoReply
-                       : Command == "split"        ? &F.Split
-                       : Command == "twice"        ? &F.Twice
-                       : Command == "prefix"       ? &F.Prefix
-                       : Command == "bad-checksum" ? &F.BadChecksum
-                       : Command == "other-sender" ? &F.OtherSender
-                                                   : nullptr;
+        bool* Switch = Command == "no-reply"         ? &F.NoReply
+                       : Command == "no-write-reply" ? &F.NoWriteReply
+                       : Command == "split"          ? &F.Split
+                       : Command == "twice"          ? &F.Twice
+                       : Command == "prefix"         ? &F.Prefix
+                       : Command == "bad-checksum"   ? &F.BadChecksum
+                       : Command == "other-sender"   ? &F.OtherSender
+                                                     : nullptr;
         if (Switch) {
             if (Switch == &F.OtherSender && OnOff && FServer && !FServer->HasOtherSender())
                 return Error("no other address to send from");
@@ -238,6 +291,20 @@ std::string TControlChannel::Execute(const std::string& Line)
     if (Command == "delay-cycle" && Need(1)) {
         if (!ParseDelayCycle(Args[0], F.DelayCycle))
             return Error("delay-cycle wants " + DelayCycleRule());
+        FController->SetFaults(F);
+        return Ok();
+    }
+    if (Command == "pad" && Need(1)) {
+        if (!ParsePad(Args[0], F.Pad))
+            return Error("pad wants " + PadRule());
+        FController->SetFaults(F);
+        return Ok();
+    }
+    if ((Command == "unsolicited" || Command == "unparsable") && Need(1)) {
+        uint32_t& Every = Command == "unsolicited" ? F.UnsolicitedMs : F.UnparsableMs;
+        if (!ParseCount(Args[0], ReplyDelayMaxMs, Every))
+            return Error(Command + " wants milliseconds from 0 to " +
+                         std::to_string(ReplyDelayMaxMs));
         FController->SetFaults(F);
         return Ok();
     }

@@ -5,6 +5,7 @@
 // test stop the program, change it, set the password, switch the faults of
 // the reply path, and read and write variables by name.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,6 +51,13 @@ bool ParseInteger(const std::string& Text, long long& Value);
 bool ParseDelayCycle(const std::string& Text, std::vector<uint32_t>& Delays);
 // What ParseDelayCycle takes, for the messages that refuse a list.
 std::string DelayCycleRule();
+// "N" pads the replies to every command by N zero bytes; "CMD:N[,CMD:N...]"
+// those to the commands named (ping, status, page, write-memory, read, write,
+// or a command code) and leaves the others as they were. N is 0 to
+// ReplyPadMax.
+bool ParsePad(const std::string& Text, std::array<uint16_t, 256>& Pad);
+// What ParsePad takes, for the messages that refuse it.
+std::string PadRule();
 
 // A delay beyond this cannot be told from no reply at all.
 constexpr uint32_t ReplyDelayMaxMs = 60000;

@@ -22,6 +22,12 @@ const std::vector<TSimOption>& SimOptionTable()
         {"--delay", "MS", "send every reply MS milliseconds late"},
         {"--delay-cycle", "MS,...",
          "send the replies late by these delays in turn (0,1150: every second one 1150 ms)"},
+        {"--pad", "N|CMD:N,...",
+         "put N zero bytes behind the payload of every reply, or of the commands named "
+         "(ping, status, page, write-memory, read, write; status:1,page:4)"},
+        {"--no-write-reply", "", "apply writes but lose their replies"},
+        {"--unsolicited", "MS", "send a frame that answers nothing every MS milliseconds"},
+        {"--unparsable", "MS", "send bytes that do not parse as a frame every MS milliseconds"},
         {"--split", "", "send every reply as two datagrams"},
         {"--twice", "", "send every reply twice, back to back"},
         {"--prefix", "", "put bytes of noise before every reply frame"},
@@ -133,6 +139,21 @@ bool ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& O, std::
                 Error = "--delay-cycle wants " + DelayCycleRule() + ", not '" + Value + "'";
                 return false;
             }
+        } else if (Name == "--pad") {
+            if (!ParsePad(Value, C.Faults.Pad)) {
+                Error = "--pad wants " + PadRule() + ", not '" + Value + "'";
+                return false;
+            }
+        } else if (Name == "--no-write-reply") {
+            C.Faults.NoWriteReply = true;
+        } else if (Name == "--unsolicited") {
+            if (!Number(0, ReplyDelayMaxMs))
+                return false;
+            C.Faults.UnsolicitedMs = static_cast<uint32_t>(N);
+        } else if (Name == "--unparsable") {
+            if (!Number(0, ReplyDelayMaxMs))
+                return false;
+            C.Faults.UnparsableMs = static_cast<uint32_t>(N);
         } else if (Name == "--split") {
             C.Faults.Split = true;
         } else if (Name == "--twice") {

@@ -123,6 +123,13 @@ bool TTavixController::HandleDatagram(const uint8_t* Data, size_t Size, TReplyPl
     }
     if (PayloadLen < 0 || FFaults.NoReply)
         return false;
+    if (FFaults.NoWriteReply && (R.Command == cmdWriteMemory || R.Command == cmdWriteValues))
+        return false;
+    const int Pad = std::min<int>(FFaults.Pad[R.Command], KelnetMaxReplyPayload - PayloadLen);
+    if (Pad > 0) {
+        std::fill(Payload + PayloadLen, Payload + PayloadLen + Pad, 0);
+        PayloadLen += Pad;
+    }
     ++FReplies;
     if (FFaults.DropEvery > 0 && FReplies % FFaults.DropEvery == 0)
         return false;
@@ -149,6 +156,16 @@ bool TTavixController::HandleDatagram(const uint8_t* Data, size_t Size, TReplyPl
     Plan.Copies = FFaults.Twice ? 2 : 1;
     Plan.FromOtherSender = FFaults.OtherSender;
     return true;
+}
+
+void TTavixController::UnsolicitedFrame(bool Parsable, TReplyPlan& Plan) const
+{
+    Plan = TReplyPlan{};
+    Plan.Payload()[0] = 0xC0;
+    Plan.Length =
+        FinishReplyFrame(Plan.Frame(), 1, FStation, FFaults.ReplyDest, KelnetKindReply, 0);
+    if (!Parsable)
+        Plan.Frame()[Plan.Length - 2] ^= 0x5A;
 }
 
 int TTavixController::Ping(const TKelnetRequest&, uint8_t*)

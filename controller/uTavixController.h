@@ -44,7 +44,18 @@ struct TFaultSwitches
     bool BadChecksum = false; // the frame checksum is wrong
     bool OtherSender = false; // the reply leaves from another address
     int32_t ReplyDest = TavixPanelStation;
+    // Zero bytes behind the payload of each command's replies: a controller
+    // that sends more than is asked, as the protocol allows.
+    std::array<uint16_t, 256> Pad{};
+    bool NoWriteReply = false; // the replies to writes alone are lost
+    // Every this many milliseconds a frame that answers nothing goes to the
+    // last panel that asked: one that parses, and bytes that do not.
+    uint32_t UnsolicitedMs = 0;
+    uint32_t UnparsableMs = 0;
 };
+
+// The most zero bytes a reply is padded with.
+constexpr uint16_t ReplyPadMax = 512;
 
 struct TControllerOptions
 {
@@ -104,6 +115,11 @@ public:
     // describes it. Requests for other stations, frames that are not requests
     // or fail their checksum or length checks get no reply.
     bool HandleDatagram(const uint8_t* Data, size_t Size, TReplyPlan& Plan);
+
+    // A frame that answers no request, as the unsolicited switches send it:
+    // a reply to the panel's station with one payload byte that no answer
+    // the panel reads has alone, or the same with a wrong checksum.
+    void UnsolicitedFrame(bool Parsable, TReplyPlan& Plan) const;
 
     // Runs the program for every whole second of NowMs (a GetTickCount value)
     // since the previous call; the first call starts the count.

@@ -116,7 +116,7 @@ void TTavixServer::RunOnce(uint32_t MaxWaitMs, std::span<pollfd> Extra)
     FController->Tick(Now);
     SendDue(Now);
 
-    uint32_t Wait = std::min(MaxWaitMs, FController->MsToNextTick(Now));
+    uint32_t Wait = std::min({MaxWaitMs, FController->MsToNextTick(Now), SendUnsolicited(Now)});
     if (!FPending.empty())
         Wait = std::min(Wait, Before(Now, FPending.front().Due) ? FPending.front().Due - Now : 0);
 
@@ -135,6 +135,33 @@ void TTavixServer::RunOnce(uint32_t MaxWaitMs, std::span<pollfd> Extra)
     Now = GetTickCount();
     FController->Tick(Now);
     SendDue(Now);
+    SendUnsolicited(Now);
+}
+
+uint32_t TTavixServer::SendUnsolicited(uint32_t NowMs)
+{
+    const TFaultSwitches& F = FController->Faults();
+    const uint32_t Every[2] = {F.UnsolicitedMs, F.UnparsableMs};
+    uint32_t Next = UINT32_MAX;
+    for (int Kind = 0; Kind < 2; ++Kind) {
+        // A new period counts from now, not from a due time long past.
+        if (Every[Kind] != FUnsolicitedEvery[Kind]) {
+            FUnsolicitedEvery[Kind] = Every[Kind];
+            FUnsolicitedDue[Kind] = NowMs + Every[Kind];
+        }
+        if (Every[Kind] == 0)
+            continue;
+        if (!Before(NowMs, FUnsolicitedDue[Kind])) {
+            if (FAsked) {
+                TReplyPlan Plan;
+                FController->UnsolicitedFrame(Kind == 0, Plan);
+                Send(Plan.Data(), Plan.Length, 0, 1, false, FLastAsker);
+            }
+            FUnsolicitedDue[Kind] = NowMs + Every[Kind];
+        }
+        Next = std::min(Next, FUnsolicitedDue[Kind] - NowMs);
+    }
+    return Next;
 }
 
 void TTavixServer::ReceiveAll()
@@ -156,6 +183,8 @@ void TTavixServer::ReceiveAll()
         }
         if (static_cast<size_t>(N) > sizeof Buf || From.sin_family != AF_INET)
             continue;
+        FLastAsker = From;
+        FAsked = true;
         if (!FController->HandleDatagram(Buf, static_cast<size_t>(N), FPlan))
             continue;
         if (FPlan.DelayMs > 0)

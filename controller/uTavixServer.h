@@ -67,6 +67,9 @@ private:
 
     void Send(const uint8_t* Bytes, int Length, int SplitAt, int Copies, bool FromOtherSender,
               const sockaddr_in& To);
+    // Sends the frames that answer nothing whose time has come at NowMs, and
+    // says how long until the next one is due.
+    uint32_t SendUnsolicited(uint32_t NowMs);
     void Queue(const TReplyPlan& Plan, const sockaddr_in& To, uint32_t NowMs);
 
     TTavixController* FController;
@@ -74,4 +77,10 @@ private:
     int FOtherFd = -1;
     std::deque<TPending> FPending;
     TReplyPlan FPlan;
+    // The last panel that asked: where frames that answer nothing go.
+    sockaddr_in FLastAsker{};
+    bool FAsked = false;
+    // When the next unsolicited frame of each kind (parsable, not) is due.
+    uint32_t FUnsolicitedDue[2] = {};
+    uint32_t FUnsolicitedEvery[2] = {};
 };

@@ -16,23 +16,6 @@ constexpr uint32_t KelnetReplyTimeoutMs = 500;
 constexpr int KelnetTries = 3;
 // The wait sleeps in steps of this length between message processing passes.
 constexpr uint32_t KelnetWaitStepMs = 5;
-// The late replies of a retried exchange follow each other at the spacing of
-// its tries; this much more is allowed for the network's and the controller's
-// jitter.
-constexpr uint32_t KelnetLateReplySlackMs = 100;
-// A controller seen to answer later than that is given the latest lateness
-// seen and this margin, at most KelnetMaxLateReplyMs: a reply later still is
-// taken for lost. Every reply that comes in time takes a sixteenth off the
-// lateness.
-constexpr uint32_t KelnetLateReplyMarginMs = 200;
-constexpr uint32_t KelnetMaxLateReplyMs = 3000;
-constexpr uint32_t KelnetLateReplyEase = 16;
-// A controller seen to send its replies twice is waited for the second copy
-// until this many in a row did not come.
-constexpr int KelnetCopiesMissedLimit = 4;
-// Replies given up on that may still come; more are not kept count of.
-constexpr int KelnetMaxOverdueReplies = 16;
-
 // The reply to a request whose reply payload is not read may have any length.
 constexpr int KelnetAnyPayload = -1;
 
@@ -58,7 +41,8 @@ constexpr int KelnetMaxRxTextLen = 2080;
 constexpr int KelnetMaxValueAddresses = 101;
 // A code page request asks at most this many bytes.
 constexpr int KelnetCodePageSize = 256;
-// The status reply carries two bytes: program loaded, program running.
+// The status reply carries at least two bytes: program loaded, program
+// running.
 constexpr int KelnetStatusPayload = 2;
 // How often a status or header read is asked before it counts as failed.
 constexpr int KelnetStatusTries = 5;

@@ -23,6 +23,32 @@ bool SameAddress(const std::string& A, const std::string& B)
     return IntA != 0 && IntA == IPToInt(B);
 }
 
+// One frame as ParseFrame reads it off the head of a text.
+struct TReceivedFrame
+{
+    std::string Frame;
+    std::string Payload;
+    int32_t Source = 0;
+    int32_t Dest = 0;
+    uint8_t Kind = 0;
+    uint8_t Flag = 0;
+
+    bool ParseHead(std::string& Text)
+    {
+        return ParseFrame(Text, Frame, Source, Dest, Kind, Flag, Payload);
+    }
+    // One datagram's text alone, from its first frame start on; Rest is what
+    // stands behind the frame.
+    bool ParseDatagram(const std::string& Text, std::string& Rest)
+    {
+        const size_t Start = Text.find(FrameStart);
+        if (Start == std::string::npos)
+            return false;
+        Rest = Text.substr(Start);
+        return ParseHead(Rest);
+    }
+};
+
 // The variables of a list that travel, grouped by width: every bit first, then
 // every word and int, then every long and real, each group in list order.
 struct TGrouping
@@ -194,18 +220,26 @@ bool TCommunicator::SendFrame(const uint8_t* Buf, int Len, int Tries, int ReplyP
         // is handed over now, while no wait runs, and so is ignored.
         Server->ReadPending();
         FReplyPayload = ReplyPayload;
+        FCommand = Len > KelnetHeaderSize ? Buf[KelnetHeaderSize] : 0;
         FRequest.assign(reinterpret_cast<const char*>(Buf), static_cast<size_t>(Len));
         for (; Made < Tries && !Success; ++Made) {
             Destination = ChooseDestination();
             Server->SendBuffer(Destination, Port, Buf, static_cast<size_t>(Len));
             FTry = Made + 1;
+            FRefusedForLength = false;
             Success = WaitForReply(KelnetReplyTimeoutMs);
+            // Refused for its length and nothing else came: what was learnt
+            // of this controller's lengths does not hold (its firmware may
+            // have changed), and the next try takes such a reply.
+            if (!Success && FRefusedForLength)
+                FReplyLengths.Unlearn(FCommand);
         }
     } catch (const std::exception& E) {
         FLastError = E.what();
         Success = false;
     }
     FReplyPayload = KelnetAnyPayload;
+    FRefusedForLength = false;
     FTry = 1;
     if (!Success) {
         FOwedReplies.Failed(Made, GetTickCount());
@@ -218,7 +252,11 @@ bool TCommunicator::SendFrame(const uint8_t* Buf, int Len, int Tries, int ReplyP
 
 void TCommunicator::AwaitOwedReplies()
 {
-    while (FOwedReplies.MustWait(GetTickCount())) {
+    for (;;) {
+        const uint32_t Now = GetTickCount();
+        FOwedReplies.Expire(Now);
+        if (!FOwedReplies.MustWait(Now))
+            break;
         ProcessMessages();
         if (FOwedReplies.Owed() > 0)
             SleepUntilInput(KelnetWaitStepMs);
@@ -283,10 +321,15 @@ void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::strin
     try {
         const std::string Text = BytesToHex(Data, Size);
         if (State != rxWaitStart && State != rxCollecting) {
-            // No request waits, so a frame now is a late reply or a copy of
-            // one; a frame split over datagrams starts only once.
-            if (Text.find(FrameStart) != std::string::npos)
-                FOwedReplies.Unanswering(GetTickCount());
+            // No request waits, so a reply now is a late one or a copy of
+            // one. Only a reply that parses, to this panel, can be either; a
+            // frame split over datagrams is not told, which costs at most a
+            // wait that could have been spared.
+            TReceivedFrame Stray;
+            std::string Rest;
+            if (Stray.ParseDatagram(Text, Rest) && Stray.Kind == KelnetKindReply &&
+                Stray.Dest == KelnetPanelNad)
+                FOwedReplies.Unanswering(GetTickCount(), Stray.Frame == FLastAnswer);
             return;
         }
         if (State != rxCollecting && Text.find(FrameStart) != std::string::npos)
@@ -295,7 +338,8 @@ void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::strin
             RxText.clear();
             return;
         }
-        if (RxText.empty()) {
+        const bool Joined = !RxText.empty();
+        if (!Joined) {
             const size_t Start = Text.find(FrameStart);
             if (Start == std::string::npos) {
                 State = rxWaitStart;
@@ -311,13 +355,19 @@ void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::strin
             }
         }
 
-        std::string Frame;
-        std::string Payload;
-        int32_t Source = 0;
-        int32_t Dest = 0;
-        uint8_t Kind = 0;
-        uint8_t Flag = 0;
-        if (!ParseFrame(RxText, Frame, Source, Dest, Kind, Flag, Payload)) {
+        TReceivedFrame Received;
+        bool Parsed = Received.ParseHead(RxText);
+        if (!Parsed && Joined) {
+            // A head that never parses (a damaged frame, noise that holds the
+            // start bytes) would keep every later frame of this wait from
+            // parsing: a datagram that brings a whole frame of its own is
+            // taken as it stands.
+            std::string Rest;
+            Parsed = Received.ParseDatagram(Text, Rest);
+            if (Parsed)
+                RxText = std::move(Rest);
+        }
+        if (!Parsed) {
             // The first datagram alone can bring more text than any frame
             // needs; what does not parse now never will.
             if (RxText.size() > static_cast<size_t>(KelnetMaxRxTextLen)) {
@@ -328,39 +378,49 @@ void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::strin
         }
         // A reply to another station is no answer to this request: the wait
         // goes on as if it had not come.
-        if (Kind == KelnetKindReply && Dest != KelnetPanelNad) {
+        if (Received.Kind == KelnetKindReply && Received.Dest != KelnetPanelNad) {
             RxText.clear();
             State = rxWaitStart;
             return;
         }
-        // Nor is a reply that cannot be the answer: one of another length
-        // than the answer has answers an earlier request, late or a second
-        // time. And while replies given up on may still come, one with the
-        // very bytes of the last answer, to another request, is most likely
-        // that answer's late twin: two code pages of the same bytes are rare,
-        // and the next try asks again. A reply that is not read, or whose
-        // flag is set so that it keeps no payload, says nothing either way.
-        if (Kind == KelnetKindReply && Flag == 0 && FReplyPayload != KelnetAnyPayload &&
-            (Payload.size() != 2 * static_cast<size_t>(FReplyPayload) ||
-             (Payload == FLastAnswer && FRequest != FLastRequest &&
-              FOwedReplies.Overdue(GetTickCount())))) {
-            FOwedReplies.Unanswering(GetTickCount());
-            RxText.clear();
-            State = rxWaitStart;
-            return;
+        // Nor is a reply that cannot be the answer, of which the link has
+        // evidence: one shorter than the answer needs; and while replies
+        // given up on may still come, one with the very bytes of the last
+        // answer, to another request (most likely that answer's late twin:
+        // two code pages of the same bytes are rare, and the next try asks
+        // again), or one of another length than this controller has always
+        // answered the command with. A reply that is not read, or whose flag
+        // is set so that it keeps no payload, says nothing either way.
+        if (Received.Kind == KelnetKindReply && Received.Flag == 0 &&
+            FReplyPayload != KelnetAnyPayload) {
+            const uint32_t Now = GetTickCount();
+            FOwedReplies.Expire(Now);
+            const int Length = static_cast<int>(Received.Payload.size() / 2);
+            const bool Overdue = FOwedReplies.Overdue(Now);
+            const bool Twin = Overdue && Received.Frame == FLastAnswer && FRequest != FLastRequest;
+            const bool Unlike = Overdue && FReplyLengths.Unlike(FCommand, FReplyPayload, Length);
+            if (Length < FReplyPayload || Twin || Unlike) {
+                FRefusedForLength =
+                    FRefusedForLength || (Unlike && !Twin && Length >= FReplyPayload);
+                FOwedReplies.Unanswering(Now, Received.Frame == FLastAnswer);
+                RxText.clear();
+                State = rxWaitStart;
+                return;
+            }
+            FReplyLengths.Learn(FCommand, FReplyPayload, Length);
         }
-        ReplyKind = Kind;
+        ReplyKind = Received.Kind;
         // Counted at once: a copy of it may be handed over before the wait
         // returns.
-        if (Kind == KelnetKindReply)
+        if (Received.Kind == KelnetKindReply)
             FOwedReplies.Taken(FTry, GetTickCount());
-        if (Kind == KelnetKindReply && Flag == 0) {
-            FLastAnswer = Payload;
+        if (Received.Kind == KelnetKindReply && Received.Flag == 0) {
+            FLastAnswer = Received.Frame;
             FLastRequest = FRequest;
-            ReplySource = Source;
-            ReplyDest = Dest;
-            FrameText = std::move(Frame);
-            PayloadText = std::move(Payload);
+            ReplySource = Received.Source;
+            ReplyDest = Received.Dest;
+            FrameText = std::move(Received.Frame);
+            PayloadText = std::move(Received.Payload);
             SenderIP = PeerIP;
         }
         // Nothing reads the text behind a frame; it only must not grow.

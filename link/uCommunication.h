@@ -32,13 +32,13 @@ public:
     bool Open(const std::string& AdapterID);
     void Close();
     void BindToAdapter();
-    // ReplyPayload is the payload length of the only reply that can answer
-    // the request (a status, a code page of the count asked, the values
-    // asked), or KelnetAnyPayload when the reply is not read. A reply of
-    // another length is a stray: a late reply or a copy meant for an earlier
-    // request, and the wait goes on for the answer. Before the request
-    // leaves, the replies that earlier exchanges still owe are let pass (see
-    // TOwedReplies).
+    // ReplyPayload is the payload length that the answer to the request needs
+    // at least (a status, a code page of the count asked, the values asked),
+    // or KelnetAnyPayload when the reply is not read. A shorter reply, and
+    // one that the link has evidence against (see DoUDPRead), is a stray: a
+    // late reply or a copy meant for an earlier request, and the wait goes on
+    // for the answer. Before the request leaves, the replies that earlier
+    // exchanges still owe are let pass (see TOwedReplies).
     bool SendFrame(const uint8_t* Buf, int Len, int Tries, int ReplyPayload = KelnetAnyPayload);
     // Where the next try goes: TargetIP, else the adapter's broadcast address,
     // else the limited broadcast address.
@@ -52,8 +52,11 @@ public:
     // While TargetIP holds a dotted unicast address only datagrams from it
     // and from Port are heard; a datagram longer than
     // KelnetDatagramBufferSize is dropped whole. A reply to another station
-    // does not end the wait, and neither does a reply whose payload cannot
-    // answer the request (see SendFrame).
+    // does not end the wait, and neither does one that cannot answer the
+    // request: shorter than its answer needs, or, while replies given up on
+    // may still come, one with the very bytes of the last answer to another
+    // request or of another length than this controller answers the command
+    // with.
     void DoUDPRead(const uint8_t* Data, size_t Size, const std::string& PeerIP, uint16_t PeerPort);
     // True while any sender may answer: no dotted target yet (discovery), or
     // a target that is a broadcast address.
@@ -113,11 +116,17 @@ private:
 
     std::string FLastError;
     TOwedReplies FOwedReplies;
-    // The try whose wait runs, and the payload length its answer must have.
+    // What the link has learnt of this controller's reply lengths.
+    TReplyLengths FReplyLengths;
+    // The try whose wait runs, the command and the payload length its
+    // answer needs, and whether a reply was refused in it for its length
+    // alone.
     int FTry = 1;
+    uint8_t FCommand = 0;
     int FReplyPayload = KelnetAnyPayload;
+    bool FRefusedForLength = false;
     // The request that waits, and the last one answered with that answer's
-    // payload text.
+    // frame text.
     std::string FRequest;
     std::string FLastRequest;
     std::string FLastAnswer;

@@ -454,7 +454,7 @@ private:
     // Why the last ReadSystemSettings answered false.
     std::string FSettingsProblem;
     // A run of writes that the controller did not answer is reported once.
-    bool FWritesRefused = false;
+    bool FWritesUnanswered = false;
     bool FDestroyed = false;
     std::set<std::string> FReported;
 };

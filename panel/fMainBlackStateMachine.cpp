@@ -146,8 +146,10 @@ void TfmMainBlack::RunStep(uint32_t Now)
             FLastStepReport.clear();
             DrawStatus(false);
         } else
-            FailStep("Kelnet password", "the controller does not accept writes (" +
-                                            LinkReason("refused") + "); the password may be wrong");
+            FailStep("Kelnet password",
+                     "no reply to the zero-length write (" + LinkReason("no reply") +
+                         "): the controller answers no write whose password it does not "
+                         "accept, or the replies were lost");
     }
     if (State == csOptions) {
         WriteOptions();
@@ -176,14 +178,15 @@ void TfmMainBlack::PollingBlock()
         // Cleared before the exchange: a change made while the write waits
         // for its reply sets it again and goes out with the next step.
         WritePending = false;
-        // The controller answers no write it refuses; a run of them (a
-        // password changed on the controller, every press reverted by the
-        // next read) is worth one word.
+        // Without a reply the link cannot tell a refused write from a lost
+        // reply: the write may or may not have been applied, and the next
+        // read shows which. A run of them is worth one word.
         const bool Written = WriteValues();
-        if (!Written && !FWritesRefused)
-            std::cerr << "Quillory: writes are not accepted by the controller ("
-                      << LinkReason("refused") << "); its password may have changed\n";
-        FWritesRefused = !Written;
+        if (!Written && !FWritesUnanswered)
+            std::cerr << "Quillory: a write got no reply (" << LinkReason("no reply")
+                      << "); it may or may not have been applied, the next read shows the "
+                         "controller's values\n";
+        FWritesUnanswered = !Written;
     }
     if (ReadValues()) {
         FailCount = 0;

@@ -107,6 +107,34 @@ TEST_F(SmallStateMachine, TheCompactTableBindsToTheRoomsElements)
     EXPECT_EQ(Bound(gsFanMaxTime)->Value.ToString(), SimValue("fc_max_timer.pt"));
 }
 
+// A controller may send more bytes than asked: the compact window reaches
+// polling and shows the controller's values all the same.
+TEST_F(SmallStateMachine, AControllerThatPadsItsRepliesIsPolledWithItsValues)
+{
+    const std::vector<std::vector<std::string>> Pads = {
+        {"--pad", "status:1,page:4,read:2"},
+        {"--pad", "3"},
+    };
+    for (const auto& Pad : Pads) {
+        SCOPED_TRACE(Pad[1]);
+        W.reset();
+        Sim.Stop();
+        StartSim(Pad);
+        ASSERT_EQ(Sim.Command("set room_setpoint[3] 235"), "ok");
+        ASSERT_EQ(Sim.Command("set fc_limit[3] 2"), "ok");
+        ReachPolling();
+        ASSERT_NE(Bound(gsSetpoint), nullptr);
+        EXPECT_EQ(Bound(gsSetpoint)->Value.ToInt32(), 235);
+        EXPECT_EQ(Bound(gsFanLimit)->Value.ToInt32(), 2);
+        W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
+        Step();
+        EXPECT_EQ(SimValue("room_setpoint"), "240");
+        Step();
+        EXPECT_EQ(Bound(gsSetpoint)->Value.ToInt32(), 240);
+        EXPECT_EQ(W->State, csPolling);
+    }
+}
+
 TEST_F(SmallStateMachine, SetPointPressesReachTheControllerInOneWrite)
 {
     StartSim();

@@ -84,6 +84,19 @@ protected:
         return true;
     }
 
+    // Adds to One the element Index of the variable Name of All.
+    static void AddElement(const TTavixVarList& All, const std::string& Name, int Index,
+                           TTavixVarList& One)
+    {
+        for (int I = 0; I < All.Count(); ++I)
+            if (All.Items(I)->Name == Name) {
+                auto V = std::make_unique<TTavixVar>();
+                V->Assign(All.Items(I));
+                V->Index = Index;
+                One.Add(std::move(V));
+            }
+    }
+
     TSimProcess Sim;
     TCommunicator Comm;
 };
@@ -110,6 +123,30 @@ TEST_F(TavixSim, WalksTheConnectionCheckListAsThePanelDoes)
     EXPECT_TRUE(Comm.IsRunning());
     EXPECT_TRUE(Comm.WriteMemory(0, 0, nullptr)) << "no password: the proof write is answered";
     EXPECT_TRUE(Comm.IsProgramUnchanged());
+}
+
+// Replies longer than asked, switched at run time: status, pages, values and
+// a read of nothing are taken as the answers they hold.
+TEST_F(TavixSim, APaddingControllerIsReadAsOneThatSendsWhatIsAsked)
+{
+    ASSERT_TRUE(Comm.Connect());
+    for (const char* Pad : {"pad 3", "pad status:1,page:4,read:2"}) {
+        SCOPED_TRACE(Pad);
+        ASSERT_EQ(Sim.Command(Pad), "ok");
+        EXPECT_TRUE(Comm.IsRunning());
+        EXPECT_TRUE(Comm.HasProgram());
+        TTavixVarList List;
+        ASSERT_TRUE(DownloadAllocation(List));
+        ASSERT_EQ(Sim.Command("set room_setpoint[1] 225"), "ok");
+        ASSERT_TRUE(Comm.ReadVariables(&List));
+        TTavixVarList One;
+        AddElement(List, "room_setpoint", 1, One);
+        ASSERT_EQ(One.Count(), 1);
+        ASSERT_TRUE(Comm.ReadVariables(&One));
+        EXPECT_EQ(One.Items(0)->Value.ToInt32(), 225);
+        TTavixVarList Empty;
+        EXPECT_TRUE(Comm.ReadVariables(&Empty));
+    }
 }
 
 TEST_F(TavixSim, AWriteNeedsThePasswordsChecksum)
@@ -329,15 +366,9 @@ TEST_F(TavixSim, TheSimulatedRoomRespondsToThePanel)
     TTavixVarList All;
     ASSERT_TRUE(DownloadAllocation(All));
     TTavixVarList Preset;
-    for (int I = 0; I < All.Count(); ++I)
-        if (All.Items(I)->Name == "room_presence_preset") {
-            auto V = std::make_unique<TTavixVar>();
-            V->Assign(All.Items(I));
-            V->Index = 4;
-            V->SetValue(TVariant(uint8_t{1}));
-            Preset.Add(std::move(V));
-        }
+    AddElement(All, "room_presence_preset", 4, Preset);
     ASSERT_EQ(Preset.Count(), 1);
+    Preset.Items(0)->SetValue(TVariant(uint8_t{1}));
     ASSERT_TRUE(Comm.WriteVariables(&Preset));
     ASSERT_EQ(Sim.Command("tick"), "ok");
     EXPECT_EQ(Sim.Command("get room_presence[4]"), "ok 1");

@@ -1,5 +1,6 @@
 #include "controller/uControlChannel.h"
 #include "controller/uTavixController.h"
+#include "link/hCommunication.h"
 #include "link/uKelnet.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ TEST_F(ControlChannel, SwitchesTheFaultsOnAndOff)
         {"prefix", &TFaultSwitches::Prefix},
         {"bad-checksum", &TFaultSwitches::BadChecksum},
         {"other-sender", &TFaultSwitches::OtherSender},
+        {"no-write-reply", &TFaultSwitches::NoWriteReply},
     };
     for (const TCase& T : Cases) {
         SCOPED_TRACE(T.Name);
@@ -61,8 +63,22 @@ TEST_F(ControlChannel, SwitchesTheFaultsOnAndOff)
     EXPECT_TRUE(C->Faults().DelayCycle.empty()) << "a steady delay ends the cycle";
     EXPECT_EQ(Do("dest 2"), "ok");
     EXPECT_EQ(C->Faults().ReplyDest, 2);
-    for (const char* Bad :
-         {"delay -1", "delay 60001", "delay x", "drop-every", "dest 1 2", "drop-every 0x"})
+    EXPECT_EQ(Do("pad 3"), "ok");
+    EXPECT_EQ(C->Faults().Pad[cmdPing], 3);
+    EXPECT_EQ(Do("pad read:1,page:0"), "ok");
+    EXPECT_EQ(C->Faults().Pad[cmdReadValues], 1);
+    EXPECT_EQ(C->Faults().Pad[cmdReadCodePage], 0);
+    EXPECT_EQ(C->Faults().Pad[cmdReadStatus], 3) << "not named, kept";
+    EXPECT_EQ(Do("pad red:1").rfind("error pad wants N or CMD:N", 0), 0u);
+    EXPECT_EQ(C->Faults().Pad[cmdReadValues], 1);
+    EXPECT_EQ(Do("unsolicited 900"), "ok");
+    EXPECT_EQ(C->Faults().UnsolicitedMs, 900u);
+    EXPECT_EQ(Do("unparsable 1500"), "ok");
+    EXPECT_EQ(C->Faults().UnparsableMs, 1500u);
+    EXPECT_EQ(Do("unsolicited 0"), "ok");
+    EXPECT_EQ(C->Faults().UnsolicitedMs, 0u);
+    for (const char* Bad : {"delay -1", "delay 60001", "delay x", "drop-every", "dest 1 2",
+                            "drop-every 0x", "pad", "pad 513", "unsolicited x", "unparsable"})
         EXPECT_EQ(Do(Bad).rfind("error", 0), 0u) << Bad;
     EXPECT_EQ(C->Faults().DelayMs, 700u);
 }

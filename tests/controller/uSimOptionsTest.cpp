@@ -1,5 +1,7 @@
 #include "controller/uSimOptions.h"
+
 #include "controller/uControlChannel.h"
+#include "link/hCommunication.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,13 @@ TEST(SimOptions, ReadsEveryOptionInBothSpellings)
                                  "0,1150",
                                  "--split",
                                  "--twice",
+                                 "--pad",
+                                 "2",
+                                 "--pad=status:1,0x21:4",
+                                 "--no-write-reply",
+                                 "--unsolicited",
+                                 "900",
+                                 "--unparsable=2000",
                                  "--prefix",
                                  "--bad-checksum",
                                  "--other-sender",
@@ -73,6 +82,13 @@ TEST(SimOptions, ReadsEveryOptionInBothSpellings)
     EXPECT_EQ(F.DelayMs, 700u);
     EXPECT_EQ(F.DelayCycle, (std::vector<uint32_t>{0, 1150}));
     EXPECT_EQ(F.ReplyDest, 2);
+    // The second --pad changes the commands it names and keeps the rest.
+    EXPECT_EQ(F.Pad[cmdReadStatus], 1);
+    EXPECT_EQ(F.Pad[cmdReadCodePage], 4);
+    EXPECT_EQ(F.Pad[cmdReadValues], 2);
+    EXPECT_TRUE(F.NoWriteReply);
+    EXPECT_EQ(F.UnsolicitedMs, 900u);
+    EXPECT_EQ(F.UnparsableMs, 2000u);
     EXPECT_EQ(O.OtherAddress, "127.0.0.9");
     EXPECT_TRUE(O.ExitOnEof);
 }
@@ -92,6 +108,14 @@ TEST(SimOptions, RefusesWhatItCannotUse)
         {"--delay-cycle", "0,x"},
         {"--split=yes"},
         {"--twice=yes"},
+        {"--pad", "513"},
+        {"--pad", "status:"},
+        {"--pad", "statuz:1"},
+        {"--pad", "status:1,"},
+        {"--pad", "0x100:1"},
+        {"--no-write-reply=on"},
+        {"--unsolicited", "-5"},
+        {"--unparsable"},
         {"port"},
         {"--program-id", "0x100000000"},
     };

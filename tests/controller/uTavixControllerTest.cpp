@@ -362,6 +362,53 @@ TEST_F(TavixController, FaultSwitchesShapeTheReply)
     EXPECT_FALSE(C->HandleDatagram(Ping.data(), Ping.size(), Plan));
 }
 
+TEST_F(TavixController, PaddedRepliesCarryZeroBytesBehindTheirPayload)
+{
+    TFaultSwitches F;
+    F.Pad[cmdReadStatus] = 3;
+    F.Pad[cmdPing] = KelnetMaxReplyPayload;
+    C->SetFaults(F);
+    TReplyPlan Plan;
+    const TBytes Status = RequestFrame(cmdReadStatus);
+    ASSERT_TRUE(C->HandleDatagram(Status.data(), Status.size(), Plan));
+    EXPECT_EQ(ParseReply(Plan.Data(), static_cast<size_t>(Plan.Length)).Payload,
+              (TBytes{1, 2, 0, 0, 0}));
+    // Never past the largest payload a frame carries.
+    const TBytes Ping = RequestFrame(cmdPing);
+    ASSERT_TRUE(C->HandleDatagram(Ping.data(), Ping.size(), Plan));
+    EXPECT_EQ(ParseReply(Plan.Data(), static_cast<size_t>(Plan.Length)).Payload.size(),
+              static_cast<size_t>(KelnetMaxReplyPayload));
+}
+
+TEST_F(TavixController, NoWriteReplyAppliesWritesButAnswersOnlyTheRest)
+{
+    C->SetFaults({.NoWriteReply = true});
+    TBytes Values = {0x01};
+    TReplyPlan Plan;
+    const TBytes Write = RequestFrame(cmdWriteValues, ValueRequest({0x8000}, {}, {}, Values));
+    EXPECT_FALSE(C->HandleDatagram(Write.data(), Write.size(), Plan));
+    EXPECT_EQ(C->Memory().Get8(0x8000), 1) << "applied";
+    const TBytes Memory = RequestFrame(cmdWriteMemory, {0, 0, 0, 0});
+    EXPECT_FALSE(C->HandleDatagram(Memory.data(), Memory.size(), Plan));
+    const TBytes Status = RequestFrame(cmdReadStatus);
+    EXPECT_TRUE(C->HandleDatagram(Status.data(), Status.size(), Plan));
+}
+
+TEST_F(TavixController, UnsolicitedFramesParseOrNotAsAsked)
+{
+    TReplyPlan Plan;
+    C->UnsolicitedFrame(true, Plan);
+    const TParsedReply R = ParseReply(Plan.Data(), static_cast<size_t>(Plan.Length));
+    ASSERT_TRUE(R.Parsed);
+    EXPECT_EQ(R.Dest, TavixPanelStation);
+    EXPECT_EQ(R.Payload.size(), 1u) << "shorter than any answer the panel reads";
+    C->UnsolicitedFrame(false, Plan);
+    ASSERT_GE(Plan.Length, 2);
+    EXPECT_EQ(Plan.Data()[0], 0xAA);
+    EXPECT_EQ(Plan.Data()[1], 0x55);
+    EXPECT_FALSE(ParseReply(Plan.Data(), static_cast<size_t>(Plan.Length)).Parsed);
+}
+
 TEST_F(TavixController, NoReplyStillServesTheRequest)
 {
     C->SetFaults({.NoReply = true});

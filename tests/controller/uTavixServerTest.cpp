@@ -188,6 +188,42 @@ TEST_F(TavixServer, SendsEveryReplyTwiceWhenAskedAlsoWhenItIsLate)
     }
 }
 
+TEST_F(TavixServer, SendsFramesThatAnswerNothingToTheLastAskerEveryPeriod)
+{
+    for (const bool Parsable : {true, false}) {
+        SCOPED_TRACE(Parsable ? "frames that parse" : "bytes that do not");
+        SetUp();
+        TFakeClock Clock(50000);
+        TFaultSwitches F;
+        (Parsable ? F.UnsolicitedMs : F.UnparsableMs) = 500;
+        SetFaults(F);
+        TBytes Got;
+        std::string From;
+        Server->RunOnce(0);
+        Clock.Advance(600);
+        Server->RunOnce(0);
+        EXPECT_FALSE(Client.Receive(Got, From, 20)) << "nobody has asked yet";
+        ASSERT_TRUE(Exchange(RequestFrame(cmdPing), Got, From));
+        Clock.Advance(499);
+        Server->RunOnce(0);
+        EXPECT_FALSE(Client.Receive(Got, From, 20));
+        Clock.Advance(1);
+        Server->RunOnce(0);
+        ASSERT_TRUE(Client.Receive(Got, From));
+        ASSERT_GE(Got.size(), 2u);
+        EXPECT_EQ(Got[0], 0xAA);
+        EXPECT_EQ(Got[1], 0x55);
+        EXPECT_EQ(ParseReply(Got).Parsed, Parsable);
+        if (Parsable) {
+            EXPECT_EQ(ParseReply(Got).Payload, TBytes{0xC0});
+        }
+        SetFaults({});
+        Clock.Advance(1000);
+        Server->RunOnce(0);
+        EXPECT_FALSE(Client.Receive(Got, From, 20)) << "switched off";
+    }
+}
+
 TEST_F(TavixServer, HoldsDelayedRepliesUntilTheyAreDueInTheOrderTheyFallDue)
 {
     TFakeClock Clock(50000);

@@ -131,6 +131,16 @@ protected:
         Link.Port = Peer.Port();
     }
 
+    // Lets Ms of the test clock pass while messages are processed, as
+    // between two polling steps.
+    void PassTime(uint32_t Ms)
+    {
+        for (uint32_t Spent = 0; Spent < Ms; Spent += KelnetWaitStepMs) {
+            ProcessMessages();
+            Clock.SleepUntilInput(KelnetWaitStepMs);
+        }
+    }
+
     std::vector<TRequest> Requests() const
     {
         std::vector<TRequest> Result;
@@ -246,6 +256,14 @@ TEST_F(CommunicatorReceiveTest, DatagramsDuringAWait)
          rxCollecting,
          false,
          0},
+        // A head that never parses does not keep a whole frame behind it
+        // from being taken.
+        {"a bad checksum, then a whole frame",
+         {Cat(Slice(Frame, 0, Frame.size() - 1), {uint8_t(Frame.back() ^ 0xFF)}), Frame},
+         rxEnded,
+         true,
+         1},
+        {"the start bytes alone, then a whole frame", {{0xAA, 0x55}, Frame}, rxEnded, true, 1},
         {"the largest datagram the buffer holds", {Padded(Frame, 2048)}, rxEnded, true, 1},
         {"one byte more than the buffer", {Padded(Frame, 2049)}, rxWaitStart, false, 0},
         {"3000 bytes", {Padded(Frame, 3000)}, rxWaitStart, false, 0},
@@ -636,49 +654,114 @@ TEST_F(CommunicatorTest, TheExchangeAfterARetriedOneLeavesOnceTheOwedReplyHasCom
     EXPECT_LE(Peer.Received[2].Tick, OwedArrives + 2 * KelnetWaitStepMs);
 }
 
-// Replies whose payload cannot be the answer to the request that waits: the
-// wait goes on for the answer within its time-out.
-TEST_F(CommunicatorTest, AReplyOfAnotherLengthThanTheAnswerDoesNotEndTheWait)
+// A frame right behind an answer teaches "this controller sends every reply
+// twice" only when it is a copy of that answer; anything else costs the next
+// request nothing.
+TEST_F(CommunicatorTest, OnlyACopyOfTheAnswerMakesTheNextRequestWait)
+{
+    TBytes Garbage = ReplyBytes({0x77});
+    Garbage.back() ^= 0x5A;
+    struct TBehindCase
+    {
+        const char* Name;
+        QByteArray Behind;
+        int Copies;
+    } Cases[] = {
+        {"a copy", ReplyFrame({0x11, 0x22}), 1},
+        {"a reply of other bytes", ReplyFrame({0x11, 0x23}), 0},
+        {"the start bytes alone", ToQ({0xAA, 0x55}), 0},
+        {"a frame that fails its checksum", ToQ(Garbage), 0},
+        {"a request of another station", ReplyFrame({0x11, 0x22}, 1, 0), 0},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TCommunicator Link;
+        ASSERT_NO_FATAL_FAILURE(AimAtPeer(Link));
+        AnswerEvery({ReplyFrame({0x11, 0x22})});
+        ASSERT_TRUE(Link.Ping());
+        ASSERT_TRUE(
+            Peer.Send(C.Behind, QHostAddress(QHostAddress::LocalHost), Link.Server->LocalPort()));
+        PassTime(20);
+        EXPECT_EQ(Link.OwedReplies().Copies(), C.Copies);
+        // The next two requests: with copies believed, the one after waits
+        // for a copy that no longer comes.
+        Peer.Received.clear();
+        ASSERT_TRUE(Link.Ping());
+        ASSERT_TRUE(Link.Ping());
+        ASSERT_EQ(Peer.Received.size(), 2u);
+        const uint32_t Gap = Peer.Received[1].Tick - Peer.Received[0].Tick;
+        if (C.Copies > 0)
+            EXPECT_GE(Gap, KelnetLateReplyMarginMs);
+        else
+            EXPECT_LE(Gap, 2 * KelnetWaitStepMs);
+    }
+}
+
+TEST_F(CommunicatorTest, ANewEndpointIsOwedNothing)
+{
+    // A retried exchange leaves a reply owed, a failed one replies overdue.
+    Peer.OnDatagram = [](TScriptedUdpPeer& P, const auto& Got) {
+        P.Reply(Got, ReplyFrame({}), 700);
+    };
+    ASSERT_TRUE(Comm.Ping());
+    ASSERT_GT(Comm.OwedReplies().Owed(), 0);
+    Peer.OnDatagram = nullptr;
+    ASSERT_FALSE(Comm.Ping());
+    ASSERT_TRUE(Comm.OwedReplies().Overdue(Clock.Now));
+    ASSERT_TRUE(Comm.Open(LoopbackID));
+    EXPECT_EQ(Comm.OwedReplies().Owed(), 0);
+    EXPECT_FALSE(Comm.OwedReplies().Overdue(Clock.Now));
+    EXPECT_GT(Comm.OwedReplies().LateMs(), 0u) << "what was learnt stays";
+}
+
+// The exchanges whose reply is read, each giving what it took: the status
+// bytes, the page's first byte, the word's low byte.
+using TStrayExchange = std::function<bool(TCommunicator&, TBytes&)>;
+
+struct TStrayExchanges
 {
     TTavixVarList Values;
-    Values.Add(std::make_unique<TTavixVar>("w", 0x40, 0, 1, 0, scopeGlobal, typeWord, "",
-                                           TVariant(uint16_t(0))));
-    // Each gives what it took: the status bytes, the page's first byte, the
-    // word's low byte.
-    using TExchange = std::function<bool(TCommunicator&, TBytes&)>;
-    const TExchange Status = [](TCommunicator& L, TBytes& Took) {
+    TStrayExchange Status = [](TCommunicator& L, TBytes& Took) {
         uint8_t S1 = 0;
         uint8_t S2 = 0;
         const bool Ok = L.ReadStatus(S1, S2);
         Took = {S1, S2};
         return Ok;
     };
-    const TExchange Page = [](TCommunicator& L, TBytes& Took) {
+    TStrayExchange Page = [](TCommunicator& L, TBytes& Took) {
         TKelnetBuffer Buf{};
         const bool Ok = L.ReadCodePage(0x200, 80, Buf);
         Took = {Buf[0]};
         return Ok;
     };
-    const TExchange Read = [&Values](TCommunicator& L, TBytes& Took) {
+    TStrayExchange Read = [this](TCommunicator& L, TBytes& Took) {
         const bool Ok = L.ReadVariables(&Values);
         Took = {static_cast<uint8_t>(Values.Items(0)->GetRawValue())};
         return Ok;
     };
-    struct TCase
+    TStrayExchanges()
+    {
+        Values.Add(std::make_unique<TTavixVar>("w", 0x40, 0, 1, 0, scopeGlobal, typeWord, "",
+                                               TVariant(uint16_t(0))));
+    }
+};
+
+// A reply shorter than its answer needs cannot be it: the wait goes on for
+// the answer within its time-out.
+TEST_F(CommunicatorTest, AReplyShorterThanTheAnswerDoesNotEndTheWait)
+{
+    TStrayExchanges X;
+    struct TShortStrayCase
     {
         const char* Name;
-        TExchange Exchange;
+        TStrayExchange Exchange;
         TBytes Stray;
         TBytes Answer;
         TBytes Took;
     } Cases[] = {
-        {"a status with three bytes", Status, {1, 2, 0}, {1, 3}, {1, 3}},
-        {"a status with one byte", Status, {1}, {1, 3}, {1, 3}},
-        {"a code page one byte short", Page, TBytes(79, 7), TBytes(80, 8), {8}},
-        {"a code page one byte long", Page, TBytes(81, 7), TBytes(80, 8), {8}},
-        {"a whole page for part of one", Page, TBytes(256, 7), TBytes(80, 8), {8}},
-        {"values one byte long", Read, {1, 2, 3}, {4, 5}, {4}},
-        {"values one byte short", Read, {1}, {4, 5}, {4}},
+        {"a status with one byte", X.Status, {1}, {1, 3}, {1, 3}},
+        {"a code page one byte short", X.Page, TBytes(79, 7), TBytes(80, 8), {8}},
+        {"values one byte short", X.Read, {1}, {4, 5}, {4}},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -701,6 +784,74 @@ TEST_F(CommunicatorTest, AReplyOfAnotherLengthThanTheAnswerDoesNotEndTheWait)
             if (AnswerFollows) {
                 EXPECT_EQ(Took, C.Took);
                 EXPECT_LT(Clock.Now - Start, KelnetReplyTimeoutMs);
+            }
+        }
+    }
+}
+
+// A controller may send more than the answer needs: such a reply is the
+// answer. Only what the link has learnt tells a longer one from a stray:
+// this controller has answered the command with the exact length before, and
+// replies given up on may still come. If no answer follows, what was learnt
+// was wrong, and the next try takes the longer reply.
+TEST_F(CommunicatorTest, AReplyLongerThanTheAnswerIsTheAnswerUnlessTheLinkKnowsBetter)
+{
+    TStrayExchanges X;
+    struct TLongStrayCase
+    {
+        const char* Name;
+        TStrayExchange Exchange;
+        TBytes Long;
+        TBytes Answer;
+        TBytes TookLong;
+        TBytes TookAnswer;
+    } Cases[] = {
+        {"a status with three bytes", X.Status, {1, 2, 0}, {1, 3}, {1, 2}, {1, 3}},
+        {"a code page one byte long", X.Page, TBytes(81, 7), TBytes(80, 8), {7}, {8}},
+        {"a whole page for part of one", X.Page, TBytes(256, 7), TBytes(80, 8), {7}, {8}},
+        {"values one byte long", X.Read, {1, 2, 3}, {4, 5}, {1}, {4}},
+    };
+    enum TLongStrayLink
+    {
+        lsFresh,        // has learnt nothing
+        lsLearntLength, // has had the exact length, and a reply is overdue
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        for (const TLongStrayLink Kind : {lsFresh, lsLearntLength}) {
+            for (const bool AnswerFollows : {true, false}) {
+                SCOPED_TRACE(std::string(Kind == lsFresh ? "a fresh link" : "a link that knows") +
+                             (AnswerFollows ? ", the answer follows" : ", no answer"));
+                TCommunicator Link;
+                ASSERT_NO_FATAL_FAILURE(AimAtPeer(Link));
+                const QByteArray Long = ReplyFrame(C.Long);
+                const QByteArray Answer = ReplyFrame(C.Answer);
+                TBytes Took;
+                if (Kind == lsLearntLength) {
+                    AnswerEvery({Answer});
+                    ASSERT_TRUE(C.Exchange(Link, Took));
+                    // An exchange that got no reply: its replies may still come.
+                    Peer.OnDatagram = nullptr;
+                    ASSERT_FALSE(Link.Ping());
+                    ASSERT_TRUE(Link.OwedReplies().Overdue(Clock.Now));
+                }
+                Peer.Received.clear();
+                Peer.OnDatagram = [&](TScriptedUdpPeer& P, const auto& Got) {
+                    P.Reply(Got, Long);
+                    if (AnswerFollows)
+                        P.Reply(Got, Answer, 100);
+                };
+                EXPECT_TRUE(C.Exchange(Link, Took));
+                if (Kind == lsFresh) {
+                    EXPECT_EQ(Took, C.TookLong);
+                    EXPECT_EQ(Peer.Received.size(), 1u);
+                } else if (AnswerFollows) {
+                    EXPECT_EQ(Took, C.TookAnswer);
+                    EXPECT_EQ(Peer.Received.size(), 1u);
+                } else {
+                    EXPECT_EQ(Took, C.TookLong) << "the second try takes it";
+                    EXPECT_EQ(Peer.Received.size(), 2u);
+                }
             }
         }
     }
@@ -866,9 +1017,15 @@ TEST_F(CommunicatorTest, StatusBytesAndTheirRanges)
         uint8_t Status2;
         bool Running;
     } Cases[] = {
-        {{1, 2}, true, 1, 2, true},      {{1, 3}, true, 1, 3, false},
-        {{0, 2}, true, 0, 2, false},     {{1, 4}, true, 1, 4, false},
-        {{2, 2}, false, 0xEE, 2, false}, {{1, 5}, false, 1, 0xEE, false},
+        {{1, 2}, true, 1, 2, true},
+        {{1, 3}, true, 1, 3, false},
+        {{0, 2}, true, 0, 2, false},
+        {{1, 4}, true, 1, 4, false},
+        {{2, 2}, false, 0xEE, 2, false},
+        {{1, 5}, false, 1, 0xEE, false},
+        // Bytes behind the two are not read.
+        {{1, 2, 9}, true, 1, 2, true},
+        {{1, 3, 0, 0}, true, 1, 3, false},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(Hex(C.Payload));
@@ -960,6 +1117,7 @@ protected:
                 const uint32_t A = Page * 256 + I;
                 Payload.push_back(A < Image.size() ? Image[A] : 0);
             }
+            Payload.resize(Payload.size() + PagePad, 0);
             Answer(P, Got, Payload);
         };
     }
@@ -972,16 +1130,6 @@ protected:
         P.Reply(Got, ReplyFrame(Payload), Delay);
         if (Twice)
             P.Reply(Got, ReplyFrame(Payload), Delay + CopyAfterMs);
-    }
-
-    // Lets Ms of the test clock pass while messages are processed, as
-    // between two polling steps.
-    void PassTime(uint32_t Ms)
-    {
-        for (uint32_t Spent = 0; Spent < Ms; Spent += KelnetWaitStepMs) {
-            ProcessMessages();
-            Clock.SleepUntilInput(KelnetWaitStepMs);
-        }
     }
 
     void PutHeader(uint32_t ProgramId, uint32_t DirAddress, uint16_t DirCount,
@@ -1033,6 +1181,8 @@ protected:
     std::vector<uint32_t> Delays{0};
     bool Twice = false;
     uint32_t CopyAfterMs = 0;
+    // Zero bytes behind every page, as a controller that sends more than asked.
+    size_t PagePad = 0;
     size_t Replied = 0;
 };
 
@@ -1066,6 +1216,32 @@ TEST_F(CodeMemoryTest, ReadCodeMemoryAsksPagesFromTheirStart)
 // Every second reply 1150 ms late: each retried exchange's first reply comes
 // after the second, and after the tries' spacing. Once such a reply has been
 // seen, the wait for owed replies covers it, and every page gets its own.
+TEST_F(CodeMemoryTest, PagesLongerThanAskedGiveTheirFirstBytes)
+{
+    for (const size_t Pad : {size_t{1}, size_t{4}, size_t{300}}) {
+        SCOPED_TRACE(Pad);
+        PagePad = Pad;
+        Peer.Received.clear();
+        TMemoryStream Stream;
+        ASSERT_TRUE(Comm.ReadCodeMemory(0x200F0, 300, &Stream));
+        EXPECT_EQ(Stream.Bytes(), ImageBytes(0x200F0, 300));
+        EXPECT_EQ(Peer.Received.size(), 3u) << "one request a page";
+    }
+}
+
+// Padded and late on every second reply: the learnt lengths and the late
+// twins together still give each page its own.
+TEST_F(CodeMemoryTest, APaddingControllerLateOnEverySecondReplyGivesEachPageItsOwn)
+{
+    PagePad = 4;
+    Delays = {1150, 0};
+    TMemoryStream Stream;
+    ASSERT_TRUE(Comm.ReadCodeMemory(0x20000, 1024, &Stream));
+    EXPECT_EQ(Stream.Bytes(), ImageBytes(0x20000, 1024));
+    ASSERT_TRUE(Comm.ReadCodeMemory(0x20050, 700, &Stream));
+    EXPECT_EQ(Stream.Bytes(), ImageBytes(0x20050, 700));
+}
+
 TEST_F(CodeMemoryTest, AControllerLateOnEverySecondReplyGivesEachPageItsOwn)
 {
     struct TCase
@@ -1470,8 +1646,13 @@ TEST_F(ValueExchangeTest, ListsWithoutExchangeableVariables)
         EXPECT_TRUE(Comm.ReadVariables(&List));
         EXPECT_TRUE(Comm.WriteVariables(&List));
         EXPECT_TRUE(AllChanged(false));
+        // Whatever the reply holds: nothing of it is needed.
+        for (const TBytes& Payload : {TBytes{0}, TBytes{1, 2, 3}}) {
+            AnswerPayload(Payload);
+            EXPECT_TRUE(Comm.ReadVariables(&List)) << Hex(Payload);
+        }
         const auto Req = Requests();
-        ASSERT_EQ(Req.size(), 2u);
+        ASSERT_EQ(Req.size(), 4u);
         EXPECT_EQ(Req[0].Command, cmdReadValues);
         EXPECT_EQ(Req[0].Data, SixZeros);
         EXPECT_EQ(Req[1].Command, cmdWriteValues);

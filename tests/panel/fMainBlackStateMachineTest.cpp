@@ -12,9 +12,12 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -286,7 +289,7 @@ TEST_F(StateMachine, EachFailedStepIsShownInItsStateAndRetriedAfterTheHold)
          {},
          [&] { Sim.Command("password other"); },
          [&] { Sim.Command("password secret"); },
-         "Kelnet password: the controller does not accept writes"},
+         "Kelnet password: no reply to the zero-length write"},
     };
 
     for (const TCase& C : Cases) {
@@ -457,6 +460,85 @@ TEST_F(StateMachine, APendingWriteEndsWithTheWalkItBelongedTo)
     ASSERT_TRUE(StepAfter(1000));
     EXPECT_EQ(W->Calls, FullWalk);
     EXPECT_EQ(Sim.Served(cmdWriteValues), 0);
+}
+
+// A press made during the read that fails the fifth time in a row is kept
+// pending across the hold; the walk that follows drops it with the old list.
+TEST_F(StateMachine, APressKeptAcrossAFailedPollingIsNotWrittenByTheNextWalk)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    ASSERT_EQ(Sim.Command("no-reply on"), "ok");
+    for (int S = 1; S < 5; ++S)
+        ASSERT_TRUE(StepAfter(1000));
+    const QPoint At = Centre(*W->btnLights0);
+    QTimer::singleShot(0, [&] { Click(*W, At.x(), At.y()); });
+    ASSERT_TRUE(StepAfter(1000));
+    ASSERT_EQ(W->State, csFailed);
+    ASSERT_TRUE(W->WritePending) << "the press came during the failing read";
+    ASSERT_EQ(Sim.Command("no-reply off"), "ok");
+    Sim.Command("log clear");
+    W->Calls.clear();
+    ASSERT_TRUE(StepAfter(4000));
+    EXPECT_EQ(W->Calls, FullWalk);
+    EXPECT_FALSE(W->WritePending);
+    EXPECT_EQ(Sim.Served(cmdWriteValues), 0);
+}
+
+// A controller may send more bytes than asked: every reply that holds its
+// answer is taken, and the values polled are the controller's own.
+TEST_F(StateMachine, AControllerThatPadsItsRepliesIsPolledWithItsValues)
+{
+    const std::vector<std::vector<std::string>> Pads = {
+        {"--pad", "status:1,page:4,read:2"},
+        {"--pad", "3"},
+    };
+    for (const auto& Pad : Pads) {
+        SCOPED_TRACE(Pad[1]);
+        W.reset();
+        Sim.Stop();
+        StartSim(Pad);
+        ASSERT_EQ(Sim.Command("set room_setpoint[1] 215"), "ok");
+        ASSERT_EQ(Sim.Command("set room_light_1[1] 1"), "ok");
+        ASSERT_EQ(Sim.Command("set fc_limit[1] 2"), "ok");
+        CreateWindow();
+        ReachPolling();
+        ASSERT_NE(Bound(gvSetpoint), nullptr);
+        EXPECT_EQ(Bound(gvSetpoint)->Value.ToInt32(), 215);
+        EXPECT_EQ(Bound(gvLight1)->Value.ToInt32(), 1);
+        EXPECT_EQ(Bound(gvFanLimit)->Value.ToInt32(), 2);
+        // And on: a press is written, the next read brings it back.
+        W->btnLights0mousedown(W->btnLights1, mbLeft, 0, 0, 0);
+        ASSERT_TRUE(StepAfter(100));
+        EXPECT_EQ(SimValue("room_light_1"), "0");
+        ASSERT_TRUE(StepAfter(1000));
+        EXPECT_EQ(Bound(gvLight1)->Value.ToInt32(), 0);
+        EXPECT_EQ(W->State, csPolling);
+    }
+}
+
+// The controller applies a write whose reply is then lost: the link cannot
+// tell that from a refusal, and says no more than it knows.
+TEST_F(StateMachine, AWriteWhoseReplyIsLostIsNotReportedAsRefused)
+{
+    StartSim();
+    CreateWindow();
+    ReachPolling();
+    const std::string Before = SimValue("room_light_0");
+    const std::string After = Before == "0" ? "1" : "0";
+    ASSERT_EQ(Sim.Command("no-write-reply on"), "ok");
+    testing::internal::CaptureStderr();
+    W->btnLights0mousedown(W->btnLights0, mbLeft, 0, 0, 0);
+    ASSERT_TRUE(StepAfter(100));
+    const std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(SimValue("room_light_0"), After) << "applied";
+    EXPECT_EQ(Bound(gvLight0)->Value.ToString(), After) << "the read shows it";
+    EXPECT_NE(Err.find("a write got no reply (no reply from 127.0.0.1:"), std::string::npos) << Err;
+    EXPECT_NE(Err.find("may or may not have been applied"), std::string::npos) << Err;
+    for (const char* Claim : {"refus", "not accept", "password"})
+        EXPECT_EQ(Err.find(Claim), std::string::npos) << Claim << " in " << Err;
+    EXPECT_EQ(W->State, csPolling);
 }
 
 TEST_F(StateMachine, StepsComeOnceASecondAndAtOnceForAPendingWrite)
@@ -786,8 +868,8 @@ TEST_F(StateMachine, ARunOfRefusedWritesIsReportedOnceUntilAWriteGoesThrough)
     };
     const auto Count = [](const std::string& Err) {
         size_t N = 0;
-        for (size_t At = Err.find("writes are not accepted"); At != std::string::npos;
-             At = Err.find("writes are not accepted", At + 1))
+        for (size_t At = Err.find("a write got no reply"); At != std::string::npos;
+             At = Err.find("a write got no reply", At + 1))
             ++N;
         return N;
     };
@@ -994,7 +1076,193 @@ INSTANTIATE_TEST_SUITE_P(
         // The read before the health check and the status's first try are
         // late: the read's second reply would come during the status's wait.
         TUnsteadyCase{
-            "ALateReadBeforeTheHealthCheck", {}, "delay-cycle 1150,0,1150,0,0,0,0,0", true, false}),
+            "ALateReadBeforeTheHealthCheck", {}, "delay-cycle 1150,0,1150,0,0,0,0,0", true, false},
+        // Replies longer than asked, late or twice: the lengths the link
+        // learns and the copies' bytes tell the strays, never the length
+        // alone.
+        TUnsteadyCase{"PaddedAndEverySecondReply1150MsLate",
+                      {"--rooms", "2", "--pad", "2", "--delay-cycle", "0,1150"},
+                      nullptr,
+                      false,
+                      false},
+        TUnsteadyCase{"PaddedAndEveryReplyTwice", {"--pad", "2", "--twice"}, nullptr, true, false},
+        TUnsteadyCase{"PaddedAndALateReadBeforeTheHealthCheck",
+                      {"--pad", "status:1,page:4,read:2"},
+                      "delay-cycle 1150,0,1150,0,0,0,0,0",
+                      true,
+                      false}),
     [](const ::testing::TestParamInfo<TUnsteadyCase>& Info) { return Info.param.Name; });
+
+// The requests the simulator has served, as its log lists them: the time in
+// its own milliseconds and the command, in order. Gathered across many looks
+// at the log, which keeps only its latest entries.
+class TSimRequestLog
+{
+public:
+    struct TEntry
+    {
+        uint32_t Ms;
+        int Command;
+    };
+    explicit TSimRequestLog(TSimProcess& ASim) : FSim(ASim) {}
+    // Starts a new count: what was served before is not gathered.
+    void Clear()
+    {
+        FSim.Command("log clear");
+        FSeen = 0;
+        Entries.clear();
+    }
+    // Takes the entries served since the last look.
+    void Look()
+    {
+        std::istringstream In(FSim.Command("log"));
+        std::string Ok;
+        long long Count = 0;
+        In >> Ok >> Count;
+        std::vector<TEntry> Listed;
+        for (std::string Item; In >> Item;) {
+            unsigned Ms = 0;
+            unsigned Command = 0;
+            int Dest = 0;
+            if (std::sscanf(Item.c_str(), "%u:%x@%d", &Ms, &Command, &Dest) == 3)
+                Listed.push_back({Ms, static_cast<int>(Command)});
+        }
+        const long long New = std::min<long long>(Count - FSeen, Listed.size());
+        for (long long I = static_cast<long long>(Listed.size()) - New;
+             I < static_cast<long long>(Listed.size()); ++I)
+            Entries.push_back(Listed[static_cast<size_t>(I)]);
+        FSeen = Count;
+    }
+    std::vector<uint32_t> Times(int Command) const
+    {
+        std::vector<uint32_t> T;
+        for (const TEntry& E : Entries)
+            if (E.Command == Command)
+                T.push_back(E.Ms);
+        return T;
+    }
+    std::vector<TEntry> Entries;
+
+private:
+    TSimProcess& FSim;
+    long long FSeen = 0;
+};
+
+// Frames that answer nothing reach the panel every 900 ms, between its
+// exchanges and now and then inside one: they cost the walk and the presses
+// nothing. Each case is a test of its own, so that they run side by side.
+struct TChattyCase
+{
+    const char* Name;
+    const char* Switch;
+};
+
+void PrintTo(const TChattyCase& C, std::ostream* Os)
+{
+    *Os << C.Name;
+}
+
+class ChattyController : public SlowController, public ::testing::WithParamInterface<TChattyCase>
+{
+};
+
+TEST_P(ChattyController, PressesArriveAtOnceAndTheNextWalkIsNotHeldApart)
+{
+    StartSim({"--rooms", "2", GetParam().Switch, "900"});
+    CreateWindow();
+    W->timUpdate->SetEnabled(true);
+    ASSERT_TRUE(RunUntil(20000, [&] { return W->State == csPolling && !W->Busy; }));
+
+    // Presses reach the controller within half a second of the click, while
+    // the frames keep coming between the exchanges and now and then inside
+    // one.
+    std::vector<qint64> Took;
+    for (int Press = 0; Press < 5; ++Press) {
+        ASSERT_TRUE(RunUntil(3000, [&] { return Bound(gvSetpoint) != nullptr; }));
+        const std::string Want = std::to_string(std::stoi(SimValue("room_setpoint")) + 5);
+        QElapsedTimer Since;
+        Since.start();
+        W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
+        ASSERT_TRUE(RunUntil(5000, [&] { return SimValue("room_setpoint") == Want; }));
+        Took.push_back(Since.elapsed());
+        RunUntil(700, [] { return false; });
+    }
+    std::sort(Took.begin(), Took.end());
+    EXPECT_LE(Took[Took.size() / 2], 500)
+        << "median of " << Took.size() << " presses, the last " << Took.back() << " ms";
+
+    // A new walk on what the link has learnt by now: its requests follow
+    // each other as their replies come, a few milliseconds apart; a link
+    // that took the frames for copies holds each of them apart by the wait
+    // for one.
+    ASSERT_TRUE(RunUntil(3000, [&] { return !W->Busy; }));
+    W->timUpdate->SetEnabled(false);
+    W->State = csRestart;
+    W->Calls.clear();
+    TSimRequestLog Log(Sim);
+    Log.Clear();
+    W->timUpdate->SetEnabled(true);
+    ASSERT_TRUE(RunUntil(20000, [&] { return W->State == csPolling && !W->Busy; }));
+    W->timUpdate->SetEnabled(false);
+    Log.Look();
+    EXPECT_EQ(W->Calls, FullWalk);
+    std::vector<uint32_t> Gaps;
+    for (size_t I = 1; I < Log.Entries.size() && Log.Entries[I].Command != cmdWriteMemory; ++I)
+        Gaps.push_back(Log.Entries[I].Ms - Log.Entries[I - 1].Ms);
+    ASSERT_GE(Gaps.size(), 4u);
+    std::sort(Gaps.begin(), Gaps.end());
+    EXPECT_LT(Gaps[Gaps.size() / 2], 100u) << "median gap of " << Gaps.size();
+    EXPECT_EQ(W->State, csPolling);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ChattyController,
+    ::testing::Values(TChattyCase{"AFrameEvery900Ms", "--unsolicited"},
+                      TChattyCase{"UnparsableBytesEvery900Ms", "--unparsable"}),
+    [](const ::testing::TestParamInfo<TChattyCase>& Info) { return Info.param.Name; });
+
+// Seconds of replies 1.5 to 2.5 s late, then a controller that answers at once
+// again: once polling runs again, the link is back to a read a second within
+// four seconds, and a press reaches the controller at once.
+TEST_F(SlowController, ARecoveredControllerIsPolledOnceASecondWithinFourSeconds)
+{
+    StartSim({"--rooms", "2"});
+    CreateWindow();
+    W->timUpdate->SetEnabled(true);
+    ASSERT_TRUE(RunUntil(20000, [&] { return W->State == csPolling && !W->Busy; }));
+    ASSERT_EQ(Sim.Command("delay-cycle 1500,2100,1800,2500,1600,2300,1900,2200,1700,2400,2000"),
+              "ok");
+    RunUntil(20000, [] { return false; });
+    ASSERT_EQ(Sim.Command("delay 0"), "ok");
+    TSimRequestLog Log(Sim);
+    Log.Clear();
+    // Until the reads span nine seconds from the first one after the mend.
+    QElapsedTimer LastLook;
+    LastLook.start();
+    const auto Spanned = [&] {
+        if (LastLook.elapsed() >= 100) {
+            Log.Look();
+            LastLook.restart();
+        }
+        const auto Reads = Log.Times(cmdReadValues);
+        return !Reads.empty() && Reads.back() - Reads.front() >= 9000;
+    };
+    ASSERT_TRUE(RunUntil(40000, Spanned)) << "state " << int(W->State);
+    const auto Reads = Log.Times(cmdReadValues);
+    std::vector<uint32_t> Late;
+    for (size_t I = 1; I < Reads.size(); ++I)
+        if (Reads[I - 1] - Reads.front() >= 4000 && Reads[I] - Reads[I - 1] > 1300)
+            Late.push_back(Reads[I] - Reads[I - 1]);
+    EXPECT_TRUE(Late.empty()) << Late.size() << " gaps over 1.3 s after the first four seconds, "
+                              << "the first " << Late.front() << " ms";
+    EXPECT_EQ(W->State, csPolling);
+
+    QElapsedTimer Since;
+    Since.start();
+    const std::string Want = std::to_string(std::stoi(SimValue("room_setpoint")) + 5);
+    W->btnUpmousedown(W->btnUp, mbLeft, 0, 0, 0);
+    ASSERT_TRUE(RunUntil(5000, [&] { return SimValue("room_setpoint") == Want; }));
+    EXPECT_LE(Since.elapsed(), 500);
+}
 
 } // namespace
