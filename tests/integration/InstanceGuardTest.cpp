@@ -242,6 +242,20 @@ protected:
 
     static bool StillRuns(QProcess& P) { return !P.waitForFinished(1500); }
 
+    // Why a window was not found: the window manager's list of clients, the
+    // windows named as the panels are with their properties, and what the
+    // program First said.
+    std::string WhatTheDisplayHolds(QProcess& First) const
+    {
+        std::string Text = X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString();
+        const QString Named = X.Run("xdotool", {"search", "--name", "Quillory"});
+        Text += Named.toStdString();
+        for (const QString& Window : Named.split('\n', Qt::SkipEmptyParts))
+            Text += X.Run("xprop", {"-id", Window.trimmed()}).toStdString();
+        First.waitForReadyRead(1000);
+        return Text + First.readAllStandardError().toStdString();
+    }
+
     TXServer X;
     QTemporaryDir Runtime;
     TTestRegistry Registry;
@@ -272,11 +286,7 @@ TEST_F(InstanceGuard, ASecondStartEndsAtOnceAndTheFirstRunsOn)
 {
     QProcess& First = Start(BlackProgram());
     const QStringList W = WaitForWindows(BlackClass, 1);
-    ASSERT_EQ(W.size(), 1) << X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString()
-                           << X.Run("xdotool", {"search", "--name", "Quillory"}).toStdString()
-                           << X.Run("xprop", {"-id", "4194320"}).toStdString()
-                           << (First.waitForReadyRead(1000),
-                               First.readAllStandardError().toStdString());
+    ASSERT_EQ(W.size(), 1) << WhatTheDisplayHolds(First);
 
     QProcess& Second = Start(BlackProgram());
     ExpectEndsAtOnce(Second);
@@ -289,11 +299,7 @@ TEST_F(InstanceGuard, ASecondStartShowsTheFirstOnesHiddenWindow)
 {
     QProcess& First = StartChild();
     const QStringList W = WaitForWindows(BlackClass, 1);
-    ASSERT_EQ(W.size(), 1) << X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString()
-                           << X.Run("xdotool", {"search", "--name", "Quillory"}).toStdString()
-                           << X.Run("xprop", {"-id", "4194320"}).toStdString()
-                           << (First.waitForReadyRead(1000),
-                               First.readAllStandardError().toStdString());
+    ASSERT_EQ(W.size(), 1) << WhatTheDisplayHolds(First);
     ASSERT_TRUE(WaitForMapState(W[0], "IsViewable"));
     First.write("hide\n");
     ASSERT_TRUE(First.waitForBytesWritten(5000));
@@ -545,11 +551,7 @@ TEST_P(OnADesktop, ADraggedWindowIsShownAgainWhereItWasAndSavedThere)
     // No stored position: the window manager places the window first.
     QProcess& First = StartChild();
     const QString W = ShownWindow(BlackClass);
-    ASSERT_FALSE(W.isEmpty()) << X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString()
-                              << X.Run("xdotool", {"search", "--name", "Quillory"}).toStdString()
-                              << X.Run("xprop", {"-id", "4194320"}).toStdString()
-                              << (First.waitForReadyRead(1000),
-                                  First.readAllStandardError().toStdString());
+    ASSERT_FALSE(W.isEmpty()) << WhatTheDisplayHolds(First);
     const QPoint Placed = Position(W);
 
     // A press on the skin's display area, and a move with the button held.

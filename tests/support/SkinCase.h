@@ -270,6 +270,17 @@ inline const TSkinCase& SkinCase(const char* Skin)
     return None;
 }
 
+// The window's head as the skin's layout gives it: its caption, the class
+// other programs find it by, no border, and the size of its picture.
+inline void ExpectTheSkinsHead(const TForm& W, const TSkinCase& S)
+{
+    EXPECT_EQ(W.Caption(), S.Caption);
+    EXPECT_EQ(W.WindowClassName(), S.WindowClass);
+    EXPECT_EQ(W.BorderStyle(), bsNone);
+    EXPECT_EQ(W.Width(), S.ClientWidth);
+    EXPECT_EQ(W.Height(), S.ClientHeight);
+}
+
 // The window's controls, lowest first, as the skin's layout stacks them: the
 // background picture, the user label, the buttons in the table's order, the
 // link; each with its place and hint.
