@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr const char* ChildVariable = "QUILLORY_ENTRY_CHILD";
+constexpr const char* EntryChildVariable = "QUILLORY_ENTRY_CHILD";
 constexpr const char* BlackClass = "TfmMainBlack";
 constexpr const char* BlackCaption = "Quillory Gadget Black";
 
@@ -74,7 +74,7 @@ void Obey(TfmMainBlack& W, const std::string& Line)
 // panel in the tray, without needing the tray.
 TEST(EntryChild, DISABLED_RunsTheBlackProgram)
 {
-    if (std::getenv(ChildVariable) == nullptr)
+    if (std::getenv(EntryChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of the instance guard tests";
     std::unique_ptr<QSocketNotifier> Input;
     std::string Pending;
@@ -112,7 +112,7 @@ TEST(EntryChild, DISABLED_RunsTheBlackProgram)
 // over the panel; it closes when its input ends.
 TEST(OtherWindowChild, DISABLED_ShowsAWindow)
 {
-    if (std::getenv(ChildVariable) == nullptr)
+    if (std::getenv(EntryChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of the instance guard tests";
     // As large as the screen, so that it covers the panel wherever that is.
     QWidget W;
@@ -177,7 +177,7 @@ protected:
     QProcess& StartChild(const char* Child = "EntryChild.DISABLED_RunsTheBlackProgram")
     {
         QProcessEnvironment Env = Environment();
-        Env.insert(ChildVariable, "1");
+        Env.insert(EntryChildVariable, "1");
         auto P = std::make_unique<QProcess>();
         P->setProcessEnvironment(Env);
         StartChildTest(*P, Child);
@@ -423,8 +423,6 @@ TEST_F(InstanceGuard, ARecordThatCannotBeOpenedEndsTheStartWithItsReasonAndAFail
     EXPECT_NE(Err.find(Record + " is not a plain file"), std::string::npos) << Err;
     EXPECT_TRUE(Windows(BlackClass).isEmpty());
 }
-
-} // namespace
 
 // The same programs under a window manager, as on a user's desktop: the
 // manager frames, places and stacks the windows, and moves them when asked.
@@ -731,3 +729,5 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, OnADesktop,
                          [](const ::testing::TestParamInfo<TWindowManager>& Info) {
                              return std::string(WindowManagerName(Info.param));
                          });
+
+} // namespace

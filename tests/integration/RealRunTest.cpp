@@ -27,14 +27,14 @@
 
 namespace {
 
-constexpr const char* ChildVariable = "QUILLORY_REAL_RUN_CHILD";
+constexpr const char* RealRunChildVariable = "QUILLORY_REAL_RUN_CHILD";
 constexpr int Room = 1;
 
 // The window's side: runs the program's loop until told "quit" on standard
 // input, and says once where the first light button is when it polls.
 TEST(RealRunChild, DISABLED_RunsTheWindow)
 {
-    if (std::getenv(ChildVariable) == nullptr)
+    if (std::getenv(RealRunChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of RealRun";
     QApplication::setQuitOnLastWindowClosed(false);
     auto W = TfmMainBlack::New();
@@ -95,7 +95,7 @@ TEST_F(RealRun, PollsOnARealDisplayAndAClickSwitchesTheLight)
     Registry.Write(SimulatorValues(Sim, Room));
 
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(ChildVariable, "1");
+    Env.insert(RealRunChildVariable, "1");
     Env.insert("DISPLAY", X.Display());
     Env.insert("QT_QPA_PLATFORM", "xcb");
     Env.insert("XDG_CONFIG_HOME", QString::fromStdString(Registry.Folder()));

@@ -7,6 +7,7 @@
 #include "panel/fOptions.h"
 
 #include "ChildTest.h"
+#include "Contains.h"
 #include "OptionsFixture.h"
 #include "TextEntry.h"
 #include "XServer.h"
@@ -22,11 +23,6 @@
 #include <vector>
 
 namespace {
-
-bool Contains(const std::string& Text, const std::string& Part)
-{
-    return Text.find(Part) != std::string::npos;
-}
 
 TEST(OptionsVersion, TheCaptionIsVAndTheFirstTwoFields)
 {
@@ -685,11 +681,11 @@ TEST_F(OptionsEntry, TextPutInWithoutAKeyIsCheckedAndWhatTheEditShowsIsWritten)
 
 // The middle button pastes the X selection, which only the X11 platform
 // has: this one runs in a child on a display of the test's own.
-constexpr const char* X11ChildVariable = "QUILLORY_OPTIONS_X11_CHILD";
+constexpr const char* OptionsX11ChildVariable = "QUILLORY_OPTIONS_X11_CHILD";
 
 TEST_F(OptionsEntry, DISABLED_TheMiddleButtonsPasteOnX11)
 {
-    if (std::getenv(X11ChildVariable) == nullptr)
+    if (std::getenv(OptionsX11ChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of TheMiddleButtonsPasteIsCheckedAndWrittenAsShown";
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     ExpectEveryTextToBeCheckedAndWrittenAsShown({
@@ -704,8 +700,9 @@ TEST(OptionsOnX11, TheMiddleButtonsPasteIsCheckedAndWrittenAsShown)
     if (!X.Start())
         GTEST_SKIP() << "needs Xvfb for the X selection: " << X.Error();
     std::string Output;
-    EXPECT_TRUE(RunChildTestOnDisplay(
-        X.Display(), "OptionsEntry.DISABLED_TheMiddleButtonsPasteOnX11", X11ChildVariable, Output))
+    EXPECT_TRUE(RunChildTestOnDisplay(X.Display(),
+                                      "OptionsEntry.DISABLED_TheMiddleButtonsPasteOnX11",
+                                      OptionsX11ChildVariable, Output))
         << Output;
 }
 

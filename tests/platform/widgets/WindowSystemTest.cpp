@@ -18,12 +18,12 @@ namespace {
 class TSession
 {
 public:
-    TSession(const char* Platform, const char* Type, const char* Wayland, const char* Display)
+    TSession(const char* Platform, const char* Type, const char* Wayland, const char* XDisplay)
     {
         Set("QT_QPA_PLATFORM", Platform);
         Set("XDG_SESSION_TYPE", Type);
         Set("WAYLAND_DISPLAY", Wayland);
-        Set("DISPLAY", Display);
+        Set("DISPLAY", XDisplay);
     }
     ~TSession()
     {
@@ -53,7 +53,7 @@ TEST(ChooseWindowSystem, X11OnlyOnAWaylandSessionWithAnXServer)
     TXServer X;
     if (!X.Start())
         GTEST_SKIP() << "needs Xvfb for an X server to find: " << X.Error();
-    const std::string Display = X.Display().toStdString();
+    const std::string Running = X.Display().toStdString();
     // The session's variables, each unset where none is given; the window
     // system chosen, empty for the toolkit's own choice.
     struct TCase
@@ -69,18 +69,18 @@ TEST(ChooseWindowSystem, X11OnlyOnAWaylandSessionWithAnXServer)
         {.Name = "Wayland session, XWayland",
          .Type = "wayland",
          .Wayland = "wayland-0",
-         .Display = Display.c_str(),
+         .Display = Running.c_str(),
          .Chosen = "xcb"},
         {.Name = "Wayland display alone",
          .Wayland = "wayland-0",
-         .Display = Display.c_str(),
+         .Display = Running.c_str(),
          .Chosen = "xcb"},
-        {.Name = "X11 session", .Type = "x11", .Display = Display.c_str(), .Chosen = ""},
+        {.Name = "X11 session", .Type = "x11", .Display = Running.c_str(), .Chosen = ""},
         {.Name = "the user's own choice",
          .Platform = "wayland",
          .Type = "wayland",
          .Wayland = "wayland-0",
-         .Display = Display.c_str(),
+         .Display = Running.c_str(),
          .Chosen = ""},
         {.Name = "Wayland without any X server",
          .Type = "wayland",
