@@ -227,7 +227,7 @@ void BM_IdleDisplayCpu(benchmark::State& State)
         State.SkipWithError(("tavix-sim did not start: " + Sim.Error()).c_str());
         return;
     }
-    Sim.Command("password secret");
+    Sim.SetPassword();
     if (!WriteSettings(Config, SimulatorValues(Sim, Room))) {
         State.SkipWithError("cannot write the settings");
         return;

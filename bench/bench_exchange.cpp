@@ -282,16 +282,16 @@ int main(int argc, char** argv)
     Comm.Close();
     Sim.Stop();
 
-    const double RawMedian = Percentile(Kinds[0].SamplesUs, 0.5);
+    const double RawMedian = Median(Kinds[0].SamplesUs);
     std::printf("Round trips on loopback, %u-byte request frames, %d warm-up exchanges each\n\n",
                 static_cast<unsigned>(PingLen), Options.Warmup);
     std::printf("%-38s %8s %8s %12s %10s %12s\n", "exchange", "count", "failed", "median us",
                 "p99 us", "ratio to raw");
     for (const TKind& K : Kinds) {
-        const double Median = Percentile(K.SamplesUs, 0.5);
+        const double KindMedian = Median(K.SamplesUs);
         std::printf("%-38s %8zu %8d %12.1f %10.1f %12.2f\n", K.Name, K.SamplesUs.size(), K.Failures,
-                    Median, Percentile(K.SamplesUs, 0.99),
-                    RawMedian > 0 ? Median / RawMedian : 0.0);
+                    KindMedian, Percentile(K.SamplesUs, 0.99),
+                    RawMedian > 0 ? KindMedian / RawMedian : 0.0);
     }
     std::printf("\n");
     if (Cut)
@@ -299,12 +299,12 @@ int main(int argc, char** argv)
                     static_cast<long long>(RunBound.count()));
 
     const TKind& Link = Kinds[2];
-    const double Median = Percentile(Link.SamplesUs, 0.5);
-    const double Ratio = RawMedian > 0 ? Median / RawMedian : 0.0;
+    const double LinkMedian = Median(Link.SamplesUs);
+    const double Ratio = RawMedian > 0 ? LinkMedian / RawMedian : 0.0;
     const bool Measured = !Link.SamplesUs.empty() && RawMedian > 0;
-    const bool FastEnough = Measured && Median < GoalMedianUs;
+    const bool FastEnough = Measured && LinkMedian < GoalMedianUs;
     const bool CloseToRaw = Measured && Ratio <= GoalRatio;
-    std::printf("median under %.0f us: %.1f us: goal %s\n", GoalMedianUs, Median,
+    std::printf("median under %.0f us: %.1f us: goal %s\n", GoalMedianUs, LinkMedian,
                 FastEnough ? "met" : "missed");
     std::printf("within %.0f times the raw round trip: %.2f times: goal %s\n", GoalRatio, Ratio,
                 CloseToRaw ? "met" : "missed");

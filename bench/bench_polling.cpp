@@ -55,7 +55,7 @@ public:
             Error = Sim.Error();
             return false;
         }
-        Sim.Command("password secret");
+        Sim.SetPassword();
         if (!WriteRegistryFile(FConfig.path().toStdString(),
                                RegistryText(SimulatorValues(Sim, Room)))) {
             Error = "cannot write the settings";

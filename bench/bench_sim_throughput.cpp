@@ -10,11 +10,11 @@
 // Exit status 0 when the goal is met, 1 when it is missed, 2 when the
 // measurement could not be made.
 
+#include "AllocationDownload.h"
 #include "SimProcess.h"
 #include "link/uCommunication.h"
 #include "link/uKelnet.h"
 #include "link/uTavixVars.h"
-#include "link/uZipFile.h"
 
 #include <QCoreApplication>
 
@@ -110,34 +110,6 @@ void Put16(uint8_t* P, uint32_t V)
 uint16_t Get16(const uint8_t* P)
 {
     return static_cast<uint16_t>(P[0] | (P[1] << 8));
-}
-
-// The room program's variables as the panel learns them: the allocation list
-// downloaded from code memory, unzipped and parsed.
-bool DownloadVariables(TCommunicator& Comm, TTavixVarList& List, std::string& Error)
-{
-    std::unique_ptr<TMemoryStream> Stream;
-    if (!Comm.ReadAllocation(Stream)) {
-        Error = "cannot download the allocation list";
-        return false;
-    }
-    try {
-        TZipFile Zip;
-        Zip.LoadFromStream(*Stream);
-        if (Zip.FileCount() < 1) {
-            Error = "the allocation archive is empty";
-            return false;
-        }
-        std::string Text;
-        Zip.GetFileData(0, Text);
-        TStringList Lines;
-        Lines.SetText(Text);
-        List.LoadFromStrings(Lines, Comm.Nad);
-    } catch (const std::exception& E) {
-        Error = std::string("cannot read the allocation list: ") + E.what();
-        return false;
-    }
-    return true;
 }
 
 // A full read-values request: the exchangeable variables of the list taken in
@@ -316,8 +288,7 @@ int main(int argc, char** argv)
         Comm.Port = Sim.Port();
         Comm.Nad = Sim.Station();
         TTavixVarList List;
-        std::string Error;
-        if (!DownloadVariables(Comm, List, Error)) {
+        if (const std::string Error = DownloadAllocation(Comm, List); !Error.empty()) {
             std::fprintf(stderr, "bench_sim_throughput: %s\n", Error.c_str());
             return 2;
         }

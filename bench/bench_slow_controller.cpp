@@ -70,7 +70,7 @@ void BM_SlowController(benchmark::State& State)
             State.SkipWithError("cannot start tavix-sim");
             return;
         }
-        Sim.Command("password secret");
+        Sim.SetPassword();
         Sim.Command("delay " + std::to_string(DelayMs));
         if (!WriteSettings(Config, Sim)) {
             State.SkipWithError("cannot write the settings");

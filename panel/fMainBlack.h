@@ -349,7 +349,7 @@ protected:
     };
     void DrawCheckList(const TCheckListLayout& Layout, bool Error);
     // The display refresh's steps before its painters, the same in every
-    // window: the options taken back (not in state 9), the tray's
+    // window: the options taken back (not while they wait in csOptions), the tray's
     // temperature from TemperaturePosition, the buttons by the room's power
     // at PowerPosition (whether the room is on, in PowerOn), and Display made
     // from the background with the fixed layer at NoVarsAt. False, with
@@ -406,17 +406,17 @@ private:
     // dropped by a walk that fails before polling.
     std::optional<TRoomOptions> FKeptOptions;
     // At the new walk's first refresh: the kept options become the window's
-    // and wait in state 9 to be written where they differ from the values
+    // and wait in csOptions to be written where they differ from the values
     // just read.
     void TakeKeptOptions();
 
     // What a display is drawn from: the reading of every position of the
     // table (none where unbound), the content of every display picture, the
-    // room's power and the fixed layer's place; and what the skin's picture
-    // held once it was drawn, so that anything else drawn there since shows.
-    // The painters read a value only as its whole number, whether it is
-    // above 0 and whether it equals a whole number: values alike in these
-    // three draw alike (a real temperature that moves by a hundredth).
+    // room's power and the fixed layer's place. Every field is compared: a
+    // field added here for a painter counts at once. The painters read a
+    // value only as its whole number, whether it is above 0 and whether it
+    // equals a whole number: values alike in these three draw alike (a real
+    // temperature that moves by a hundredth).
     struct TReading
     {
         std::optional<int32_t> Whole;
@@ -430,14 +430,21 @@ private:
         std::vector<int64_t> Pictures;
         bool PowerOn = false;
         TPoint NoVarsAt;
-        int64_t Skin = 0;
-        // The same display from both (Skin aside).
-        bool DrawAlike(const TDisplayInputs& Other) const;
+        bool operator==(const TDisplayInputs&) const = default;
     };
     TDisplayInputs DisplayInputs(bool PowerOn, TPoint NoVarsAt) const;
-    // Those of the display the skin shows, none when it shows none (or a
-    // check list covered it); those of the display being drawn.
-    std::optional<TDisplayInputs> FShownInputs;
+    // The display the skin shows: its inputs, and what the skin's picture
+    // held once it was drawn, so that anything else drawn there since shows.
+    // The skin is no input of the painters: it is known only once the
+    // display is in it.
+    struct TShownDisplay
+    {
+        TDisplayInputs Inputs;
+        int64_t Skin = 0;
+    };
+    // None when the skin shows no display (or a check list covered it); the
+    // inputs of the display being drawn.
+    std::optional<TShownDisplay> FShownDisplay;
     TDisplayInputs FDrawnInputs;
 
     // The background with the fixed layer over it, which change only with

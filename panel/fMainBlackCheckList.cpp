@@ -56,7 +56,7 @@ void TfmMainBlack::DrawCheckList(const TCheckListLayout& Layout, bool Error)
         ResetTrayIcon();
 
     // The list covers the display: the next refresh draws it whole again.
-    FShownInputs.reset();
+    FShownDisplay.reset();
     if (picBlind != nullptr)
         C.Draw(Layout.Display.X, Layout.Display.Y, *picBlind);
 

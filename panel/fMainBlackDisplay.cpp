@@ -112,13 +112,13 @@ void TfmMainBlack::SetLCDColor(int32_t Value)
 void TfmMainBlack::UpdateDisplay()
 {
     TBitmap Display;
-    // 1 to 9: the fixed captions and scales come with the background.
+    // The fixed captions and scales come with the background.
     bool PowerOn = true;
     if (!BeginDisplay(gvRoomEnable, gvRoomTemperature, {OverlayLeft, OverlayTop}, Display, PowerOn))
         return;
     TCanvas& C = Display.Canvas();
 
-    // 10. A later painter covers an earlier one where they meet.
+    // The painters: a later one covers an earlier one where they meet.
     DrawClock(C);
     DrawTemperatures(C);
     DrawDayBar(C);
@@ -130,14 +130,14 @@ void TfmMainBlack::UpdateDisplay()
     DrawValve(C);
     DrawFanSpeed(C);
 
-    // 11 to 13.
+    // The room off dims it; into the skin and on the screen.
     EndDisplay(PowerOn, Display);
 }
 
 bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TPoint NoVarsAt,
                                 TBitmap& Display, bool& PowerOn)
 {
-    // In state 9 the window's options are the dialog's, not yet written.
+    // In csOptions the window's options are the dialog's, not yet written.
     // Options kept across a new adapter's walk wait for its first read, so
     // that they are written where they differ from what the controller holds.
     if (State == csPolling && FKeptOptions)
@@ -162,8 +162,8 @@ bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TPoi
 
     // A quiet room asks for the same display second after second.
     FDrawnInputs = DisplayInputs(PowerOn, NoVarsAt);
-    if (FShownInputs.has_value() && FShownInputs->DrawAlike(FDrawnInputs) &&
-        FShownInputs->Skin == CoolForm1->Picture().ContentKey())
+    if (FShownDisplay.has_value() && FShownDisplay->Inputs == FDrawnInputs &&
+        FShownDisplay->Skin == CoolForm1->Picture().ContentKey())
         return false;
 
     // The background of the display colour, without its alpha channel, and
@@ -176,12 +176,6 @@ bool TfmMainBlack::BeginDisplay(int PowerPosition, int TemperaturePosition, TPoi
     C.Font.SetColor(clWhite);
     C.Brush.Style = bsClear;
     return true;
-}
-
-bool TfmMainBlack::TDisplayInputs::DrawAlike(const TDisplayInputs& Other) const
-{
-    return PowerOn == Other.PowerOn && NoVarsAt == Other.NoVarsAt && Pictures == Other.Pictures &&
-           Values == Other.Values;
 }
 
 TfmMainBlack::TDisplayInputs TfmMainBlack::DisplayInputs(bool PowerOn, TPoint NoVarsAt) const
@@ -252,8 +246,7 @@ void TfmMainBlack::EndDisplay(bool PowerOn, TBitmap& Display)
     for (const TDisplayPicture& P : DisplayPictures())
         if (TPNGObject* Picture = (this->*P.Field).get())
             Picture->ReleaseIfUnused();
-    FShownInputs = std::move(FDrawnInputs);
-    FShownInputs->Skin = CoolForm1->Picture().ContentKey();
+    FShownDisplay = TShownDisplay{std::move(FDrawnInputs), CoolForm1->Picture().ContentKey()};
 }
 
 void TfmMainBlack::RefreshTrayTemperature(int Position)

@@ -188,7 +188,7 @@ void TfmMainBlack::SetEthernetAdapterID(const std::string& Text)
     if (Text == EthernetAdapterID)
         return;
     EthernetAdapterID = Text;
-    // During creation (state 0) there is nothing to restart.
+    // During creation (csCreated) there is nothing to restart.
     if (State > csRestart)
         State = csRestart;
 }

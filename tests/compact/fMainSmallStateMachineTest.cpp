@@ -6,11 +6,9 @@
 
 #include "SmallFixture.h"
 
-#include "OptionsFixture.h"
-
-#include "FakeClock.h"
 #include "KeyEvents.h"
-#include "SimProcess.h"
+#include "OptionsFixture.h"
+#include "SimWindowFixture.h"
 
 #include "controller/uRoomProgram.h"
 #include "link/hCommunication.h"
@@ -28,55 +26,20 @@ namespace {
 
 constexpr int Room = 3;
 
-class SmallStateMachine : public ::testing::Test
+class SmallStateMachine : public TSimWindowTest<TfmMainSmall, Room>
 {
 protected:
-    void TearDown() override
-    {
-        W.reset();
-        Sim.Stop();
-    }
-
-    void StartSim(const std::vector<std::string>& Args = {})
-    {
-        ASSERT_TRUE(Sim.Start(Args)) << Sim.Error();
-        ASSERT_EQ(Sim.Command("password secret"), "ok password set");
-        Registry.Write(SimulatorValues(Sim, Room));
-    }
-
     // The window in polling, its timers held: the tests run the update
     // timer's handler themselves.
     void ReachPolling()
     {
-        W = TfmMainBlack::New<TfmMainSmall>();
-        W->Show();
-        W->timStartupTimer(W->timStartup.get());
-        W->timUpdate->SetEnabled(false);
-        W->timPresence->SetEnabled(false);
-        W->timUpdateTimer(W->timUpdate.get());
+        CreateWindow();
+        RunUpdateTimer();
         ASSERT_EQ(W->State, csPolling);
     }
 
     // The next step, one second after the last.
-    void Step()
-    {
-        Clock.Now = W->LastStepTick + 1000;
-        W->timUpdateTimer(W->timUpdate.get());
-    }
-
-    std::string SimValue(const std::string& Name, int Index = Room)
-    {
-        const std::string Element = Index < 0 ? "" : "[" + std::to_string(Index) + "]";
-        const std::string Reply = Sim.Command("get " + Name + Element);
-        return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
-    }
-
-    TTavixVar* Bound(int Position) { return W->GadgetVars->Items(Position)->BoundVar; }
-
-    TTestRegistry Registry;
-    TFakeClock Clock{100000};
-    TSimProcess Sim;
-    TMainWindowPtr<TfmMainSmall> W;
+    void Step() { StepAfter(1000); }
 };
 
 TEST_F(SmallStateMachine, TheCompactTableBindsToTheRoomsElements)
@@ -156,8 +119,7 @@ TEST_F(SmallStateMachine, SetPointPressesReachTheControllerInOneWrite)
     Key(*W, Qt::Key_Up);
     Key(*W, Qt::Key_Up);
     // A pending write does not wait for the second's spacing.
-    Clock.Now = W->LastStepTick + 100;
-    W->timUpdateTimer(W->timUpdate.get());
+    StepAfter(100);
     EXPECT_EQ(SimValue("room_setpoint"), "225");
     EXPECT_EQ(Sim.Served(cmdWriteValues), 1);
     EXPECT_EQ(Bound(gsSetpoint)->Value, TVariant(static_cast<int32_t>(225)));
@@ -289,10 +251,8 @@ TEST_F(SmallStateMachine, AControllerLateOnEverySecondReplyIsPolledAndTakesPress
     TRealWaitClock RealClock;
     StartSim({"--rooms", "4", "--delay-cycle", "0,1300"});
     ASSERT_EQ(Sim.Command("set room_setpoint[3] 200"), "ok");
-    W = TfmMainBlack::New<TfmMainSmall>();
-    W->Show();
-    W->timStartupTimer(W->timStartup.get());
-    W->timPresence->SetEnabled(false);
+    CreateWindow();
+    W->timUpdate->SetEnabled(true);
     const auto Polls = [this](int Setpoint) {
         return W->State == csPolling && Bound(gsSetpoint) != nullptr &&
                Bound(gsSetpoint)->Value.ToInt32() == Setpoint;

@@ -11,11 +11,7 @@ namespace {
 TEST_F(SmallWindow, ComponentsStandWhereTheCompactLayoutPutsThem)
 {
     const TSkinCase& S = SkinCase("compact");
-    EXPECT_EQ(W->Caption(), S.Caption);
-    EXPECT_EQ(W->WindowClassName(), S.WindowClass);
-    EXPECT_EQ(W->BorderStyle(), bsNone);
-    EXPECT_EQ(W->Width(), S.ClientWidth);
-    EXPECT_EQ(W->Height(), S.ClientHeight);
+    ExpectTheSkinsHead(*W, S);
     ExpectTheSkinsStack(*W, S);
     EXPECT_EQ(W->lblUser->Font().Height(), -15);
     EXPECT_EQ(W->lblUser->Font().Style(), fsBold);

@@ -2,10 +2,10 @@
 // communicator: the connection walk, the value exchange of every type and each
 // fault switch against the rule of the link that it exercises.
 
+#include "AllocationDownload.h"
 #include "FakeClock.h"
 #include "SimProcess.h"
 #include "link/uCommunication.h"
-#include "link/uZipFile.h"
 #include "platform/core/Clock.h"
 
 #include <gtest/gtest.h>
@@ -66,24 +66,6 @@ protected:
 
     void SetUp() override { StartSim({"--time", "10:00"}); }
 
-    // The allocation list as the panel gets it: downloaded, unzipped, parsed.
-    bool DownloadAllocation(TTavixVarList& List)
-    {
-        std::unique_ptr<TMemoryStream> Stream;
-        if (!Comm.ReadAllocation(Stream))
-            return false;
-        TZipFile Zip;
-        Zip.LoadFromStream(*Stream);
-        if (Zip.FileCount() != 1)
-            return false;
-        std::string Text;
-        Zip.GetFileData(0, Text);
-        TStringList Lines;
-        Lines.SetText(Text);
-        List.LoadFromStrings(Lines, Comm.Nad);
-        return true;
-    }
-
     // Adds to One the element Index of the variable Name of All.
     static void AddElement(const TTavixVarList& All, const std::string& Name, int Index,
                            TTavixVarList& One)
@@ -107,7 +89,7 @@ TEST_F(TavixSim, WalksTheConnectionCheckListAsThePanelDoes)
     EXPECT_EQ(Comm.TargetIP, "127.0.0.1");
     ASSERT_TRUE(Comm.HasProgram());
     TTavixVarList List;
-    ASSERT_TRUE(DownloadAllocation(List));
+    ASSERT_EQ(DownloadAllocation(Comm, List), "");
     std::istringstream Status(Sim.Command("status"));
     std::string Ok, State, StationWord, Station, IdWord, Id;
     Status >> Ok >> State >> StationWord >> Station >> IdWord >> Id;
@@ -136,7 +118,7 @@ TEST_F(TavixSim, APaddingControllerIsReadAsOneThatSendsWhatIsAsked)
         EXPECT_TRUE(Comm.IsRunning());
         EXPECT_TRUE(Comm.HasProgram());
         TTavixVarList List;
-        ASSERT_TRUE(DownloadAllocation(List));
+        ASSERT_EQ(DownloadAllocation(Comm, List), "");
         ASSERT_EQ(Sim.Command("set room_setpoint[1] 225"), "ok");
         ASSERT_TRUE(Comm.ReadVariables(&List));
         TTavixVarList One;
@@ -151,8 +133,8 @@ TEST_F(TavixSim, APaddingControllerIsReadAsOneThatSendsWhatIsAsked)
 
 TEST_F(TavixSim, AWriteNeedsThePasswordsChecksum)
 {
-    ASSERT_EQ(Sim.Command("password secret"), "ok password set");
-    Comm.PasswordSum = CalcTextChecksum("secret", 6, 0);
+    ASSERT_TRUE(Sim.SetPassword());
+    Comm.PasswordSum = CalcTextChecksum(SimPassword, static_cast<int>(std::strlen(SimPassword)), 0);
     EXPECT_TRUE(Comm.WriteMemory(0, 0, nullptr));
     const uint8_t Bytes[] = {0x34, 0x12};
     EXPECT_TRUE(Comm.WriteMemory(0x9000, 2, Bytes));
@@ -167,7 +149,7 @@ TEST_F(TavixSim, AWriteNeedsThePasswordsChecksum)
 TEST_F(TavixSim, EveryTypeTravelsBothWays)
 {
     TTavixVarList All;
-    ASSERT_TRUE(DownloadAllocation(All));
+    ASSERT_EQ(DownloadAllocation(Comm, All), "");
     struct TCase
     {
         const char* Name;
@@ -329,7 +311,7 @@ TEST_F(TavixSim, AStoppedProgramIsNotRunning)
 TEST_F(TavixSim, ANewProgramIdIsAChangedProgram)
 {
     TTavixVarList List;
-    ASSERT_TRUE(DownloadAllocation(List));
+    ASSERT_EQ(DownloadAllocation(Comm, List), "");
     const uint32_t Id = Comm.ProgramId;
     ASSERT_TRUE(Comm.IsProgramUnchanged());
     ASSERT_EQ(Sim.Command("program-id " + std::to_string(Id + 1)).rfind("ok", 0), 0u);
@@ -364,7 +346,7 @@ TEST_F(TavixSim, RepliesFromAnotherAddressAreIgnoredOnceTheControllerIsKnown)
 TEST_F(TavixSim, TheSimulatedRoomRespondsToThePanel)
 {
     TTavixVarList All;
-    ASSERT_TRUE(DownloadAllocation(All));
+    ASSERT_EQ(DownloadAllocation(Comm, All), "");
     TTavixVarList Preset;
     AddElement(All, "room_presence_preset", 4, Preset);
     ASSERT_EQ(Preset.Count(), 1);

@@ -25,7 +25,7 @@ struct TProgramCase
     const char* WindowClass;
 };
 
-const TProgramCase Programs[] = {
+const TProgramCase InstalledPrograms[] = {
     {"QuilloryBlack", QUILLORY_PROGRAM_BLACK, "black", "TfmMainBlack"},
     {"QuilloryWhite", QUILLORY_PROGRAM_WHITE, "white", "TfmMainWhite"},
     {"QuillorySmall", QUILLORY_PROGRAM_SMALL, "compact", "TfmMainSmall"},
@@ -69,7 +69,7 @@ TEST(Install, ThePrograms)
 
     const QString Validate = QStandardPaths::findExecutable("desktop-file-validate");
     int Built = 0;
-    for (const TProgramCase& C : Programs) {
+    for (const TProgramCase& C : InstalledPrograms) {
         SCOPED_TRACE(C.Program);
         const QString Program = Prefix.path() + "/bin/" + C.Program;
         const QString Entry = Prefix.path() + "/share/applications/" + C.Program + ".desktop";
@@ -102,7 +102,7 @@ TEST(Install, ThePrograms)
 TEST(Install, TheIconsAtTheirSizes)
 {
     // Every program that is built carries its skin's icon at every size.
-    for (const TProgramCase& C : Programs) {
+    for (const TProgramCase& C : InstalledPrograms) {
         if (std::string(C.Path).empty())
             continue;
         for (int Size : IconSizes)
@@ -115,7 +115,7 @@ TEST(Install, TheIconsAtTheirSizes)
     QTemporaryDir Prefix;
     std::string Output;
     ASSERT_TRUE(Install(Prefix.path(), "Icons", Output)) << Output;
-    for (const TProgramCase& C : Programs) {
+    for (const TProgramCase& C : InstalledPrograms) {
         if (std::string(C.Path).empty())
             continue;
         for (int Size : IconSizes) {

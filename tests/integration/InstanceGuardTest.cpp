@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr const char* ChildVariable = "QUILLORY_ENTRY_CHILD";
+constexpr const char* EntryChildVariable = "QUILLORY_ENTRY_CHILD";
 constexpr const char* BlackClass = "TfmMainBlack";
 constexpr const char* BlackCaption = "Quillory Gadget Black";
 
@@ -83,7 +83,7 @@ void Obey(TfmMainBlack& W, const std::string& Line)
 // panel in the tray, without needing the tray.
 TEST(EntryChild, DISABLED_RunsTheBlackProgram)
 {
-    if (std::getenv(ChildVariable) == nullptr)
+    if (std::getenv(EntryChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of the instance guard tests";
     std::unique_ptr<QSocketNotifier> Input;
     std::string Pending;
@@ -121,7 +121,7 @@ TEST(EntryChild, DISABLED_RunsTheBlackProgram)
 // over the panel; it closes when its input ends.
 TEST(OtherWindowChild, DISABLED_ShowsAWindow)
 {
-    if (std::getenv(ChildVariable) == nullptr)
+    if (std::getenv(EntryChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of the instance guard tests";
     // As large as the screen, so that it covers the panel wherever that is.
     QWidget W;
@@ -186,7 +186,7 @@ protected:
     QProcess& StartChild(const char* Child = "EntryChild.DISABLED_RunsTheBlackProgram")
     {
         QProcessEnvironment Env = Environment();
-        Env.insert(ChildVariable, "1");
+        Env.insert(EntryChildVariable, "1");
         auto P = std::make_unique<QProcess>();
         P->setProcessEnvironment(Env);
         StartChildTest(*P, Child);
@@ -251,6 +251,20 @@ protected:
 
     static bool StillRuns(QProcess& P) { return !P.waitForFinished(1500); }
 
+    // Why a window was not found: the window manager's list of clients, the
+    // windows named as the panels are with their properties, and what the
+    // program First said.
+    std::string WhatTheDisplayHolds(QProcess& First) const
+    {
+        std::string Text = X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString();
+        const QString Named = X.Run("xdotool", {"search", "--name", "Quillory"});
+        Text += Named.toStdString();
+        for (const QString& Window : Named.split('\n', Qt::SkipEmptyParts))
+            Text += X.Run("xprop", {"-id", Window.trimmed()}).toStdString();
+        First.waitForReadyRead(1000);
+        return Text + First.readAllStandardError().toStdString();
+    }
+
     TXServer X;
     QTemporaryDir Runtime;
     TTestRegistry Registry;
@@ -281,11 +295,7 @@ TEST_F(InstanceGuard, ASecondStartEndsAtOnceAndTheFirstRunsOn)
 {
     QProcess& First = Start(BlackProgram());
     const QStringList W = WaitForWindows(BlackClass, 1);
-    ASSERT_EQ(W.size(), 1) << X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString()
-                           << X.Run("xdotool", {"search", "--name", "Quillory"}).toStdString()
-                           << X.Run("xprop", {"-id", "4194320"}).toStdString()
-                           << (First.waitForReadyRead(1000),
-                               First.readAllStandardError().toStdString());
+    ASSERT_EQ(W.size(), 1) << WhatTheDisplayHolds(First);
 
     QProcess& Second = Start(BlackProgram());
     ExpectEndsAtOnce(Second);
@@ -298,11 +308,7 @@ TEST_F(InstanceGuard, ASecondStartShowsTheFirstOnesHiddenWindow)
 {
     QProcess& First = StartChild();
     const QStringList W = WaitForWindows(BlackClass, 1);
-    ASSERT_EQ(W.size(), 1) << X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString()
-                           << X.Run("xdotool", {"search", "--name", "Quillory"}).toStdString()
-                           << X.Run("xprop", {"-id", "4194320"}).toStdString()
-                           << (First.waitForReadyRead(1000),
-                               First.readAllStandardError().toStdString());
+    ASSERT_EQ(W.size(), 1) << WhatTheDisplayHolds(First);
     ASSERT_TRUE(WaitForMapState(W[0], "IsViewable"));
     First.write("hide\n");
     ASSERT_TRUE(First.waitForBytesWritten(5000));
@@ -426,8 +432,6 @@ TEST_F(InstanceGuard, ARecordThatCannotBeOpenedEndsTheStartWithItsReasonAndAFail
     EXPECT_NE(Err.find(Record + " is not a plain file"), std::string::npos) << Err;
     EXPECT_TRUE(Windows(BlackClass).isEmpty());
 }
-
-} // namespace
 
 // The same programs under a window manager, as on a user's desktop: the
 // manager frames, places and stacks the windows, and moves them when asked.
@@ -677,11 +681,7 @@ TEST_P(OnADesktop, ADraggedWindowIsShownAgainWhereItWasAndSavedThere)
     // No stored position: the window manager places the window first.
     QProcess& First = StartChild();
     const QString W = ShownWindow(BlackClass);
-    ASSERT_FALSE(W.isEmpty()) << X.Run("xprop", {"-root", "_NET_CLIENT_LIST"}).toStdString()
-                              << X.Run("xdotool", {"search", "--name", "Quillory"}).toStdString()
-                              << X.Run("xprop", {"-id", "4194320"}).toStdString()
-                              << (First.waitForReadyRead(1000),
-                                  First.readAllStandardError().toStdString());
+    ASSERT_FALSE(W.isEmpty()) << WhatTheDisplayHolds(First);
     // A press on each grip of the skin, and two moves with the button held;
     // each drag goes back part of the way the one before went, the window
     // staying on the screen (a place partly left of it fluxbox would not
@@ -880,3 +880,5 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, OnADesktop,
                          [](const ::testing::TestParamInfo<TWindowManager>& Info) {
                              return std::string(WindowManagerName(Info.param));
                          });
+
+} // namespace

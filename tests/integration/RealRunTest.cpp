@@ -27,14 +27,14 @@
 
 namespace {
 
-constexpr const char* ChildVariable = "QUILLORY_REAL_RUN_CHILD";
+constexpr const char* RealRunChildVariable = "QUILLORY_REAL_RUN_CHILD";
 constexpr int Room = 1;
 
 // The window's side: runs the program's loop until told "quit" on standard
 // input, and says once where the first light button is when it polls.
 TEST(RealRunChild, DISABLED_RunsTheWindow)
 {
-    if (std::getenv(ChildVariable) == nullptr)
+    if (std::getenv(RealRunChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of RealRun";
     QApplication::setQuitOnLastWindowClosed(false);
     auto W = TfmMainBlack::New();
@@ -78,12 +78,6 @@ protected:
         Sim.Stop();
     }
 
-    std::string SimValue(const std::string& Name)
-    {
-        const std::string Reply = Sim.Command("get " + Name + "[" + std::to_string(Room) + "]");
-        return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
-    }
-
     TTestRegistry Registry;
     TSimProcess Sim;
     TXServer X;
@@ -97,11 +91,11 @@ TEST_F(RealRun, PollsOnARealDisplayAndAClickSwitchesTheLight)
     ASSERT_TRUE(X.Start()) << X.Error();
 
     ASSERT_TRUE(Sim.Start()) << Sim.Error();
-    ASSERT_EQ(Sim.Command("password secret"), "ok password set");
+    ASSERT_TRUE(Sim.SetPassword());
     Registry.Write(SimulatorValues(Sim, Room));
 
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(ChildVariable, "1");
+    Env.insert(RealRunChildVariable, "1");
     Env.insert("DISPLAY", X.Display());
     Env.insert("QT_QPA_PLATFORM", "xcb");
     Env.insert("XDG_CONFIG_HOME", QString::fromStdString(Registry.Folder()));
@@ -124,7 +118,7 @@ TEST_F(RealRun, PollsOnARealDisplayAndAClickSwitchesTheLight)
     int PY = 0;
     ASSERT_EQ(std::sscanf(Ready.c_str(), "POLLING %d %d", &PX, &PY), 2) << Ready;
 
-    const std::string Before = SimValue("room_light_0");
+    const std::string Before = Sim.Value("room_light_0", Room);
     const std::string After = Before == "0" ? "1" : "0";
     bool Clicked = false;
     X.Run("xdotool", {"mousemove", QString::number(PX), QString::number(PY), "click", "1"},
@@ -132,10 +126,10 @@ TEST_F(RealRun, PollsOnARealDisplayAndAClickSwitchesTheLight)
     ASSERT_TRUE(Clicked) << "xdotool could not click";
     // The change goes out at the next 100 ms tick; a real run has real time.
     QDeadlineTimer Deadline(10000);
-    std::string Now = SimValue("room_light_0");
+    std::string Now = Sim.Value("room_light_0", Room);
     while (Now != After && !Deadline.hasExpired()) {
         QThread::msleep(20);
-        Now = SimValue("room_light_0");
+        Now = Sim.Value("room_light_0", Room);
     }
     EXPECT_EQ(Now, After);
 

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const char* ChildVariable = "QUILLORY_TRAY_CHILD";
+constexpr const char* TrayChildVariable = "QUILLORY_TRAY_CHILD";
 
 void Say(const std::string& Line)
 {
@@ -41,7 +41,7 @@ void Say(const std::string& Line)
 // button, "quit" closes the window.
 TEST(TrayChild, DISABLED_RunsTheWindow)
 {
-    if (std::getenv(ChildVariable) == nullptr)
+    if (std::getenv(TrayChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of the tray tests";
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setApplicationDisplayName("Quillory");
@@ -134,7 +134,7 @@ protected:
         Env.insert("DISPLAY", X.Display());
         // The tray is the X one here, not one reached over a session bus.
         Env.remove("DBUS_SESSION_BUS_ADDRESS");
-        Env.insert(ChildVariable, "1");
+        Env.insert(TrayChildVariable, "1");
         Env.insert("QT_QPA_PLATFORM", "xcb");
         Env.insert("XDG_CONFIG_HOME", QString::fromStdString(Registry.Folder()));
         const QString Suppressions = QString::fromStdString(Registry.Folder()) + "/lsan.supp";

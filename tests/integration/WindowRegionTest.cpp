@@ -22,7 +22,7 @@
 
 namespace {
 
-struct TProgram
+struct TRegionProgram
 {
     const char* Name;
     const char* Path; // the built program; empty when it is not built
@@ -33,12 +33,12 @@ struct TProgram
 };
 
 // Named in the test's name and messages by its program.
-void PrintTo(const TProgram& P, std::ostream* Out)
+void PrintTo(const TRegionProgram& P, std::ostream* Out)
 {
     *Out << P.Name;
 }
 
-class WindowRegion : public ::testing::TestWithParam<TProgram>
+class WindowRegion : public ::testing::TestWithParam<TRegionProgram>
 {
 protected:
     void TearDown() override
@@ -54,7 +54,7 @@ protected:
 
 TEST_P(WindowRegion, APressOutsideTheOutlineReachesWhatLiesBehind)
 {
-    const TProgram& P = GetParam();
+    const TRegionProgram& P = GetParam();
     if (std::string(P.Path).empty())
         GTEST_SKIP() << P.Name << ": the program is not configured in this build";
     if (const std::string Missing = TXServer::MissingTools(); !Missing.empty())
@@ -107,7 +107,7 @@ TEST_P(WindowRegion, APressOutsideTheOutlineReachesWhatLiesBehind)
 
 // The corners of each outline: the first row's band is narrower than the
 // bands below it, so its ends lie outside while the wide band holds them.
-const TProgram Programs[] = {
+const TRegionProgram Programs[] = {
     {"Black",
      QUILLORY_PROGRAM_BLACK,
      "Quillory Gadget Black",

@@ -10,20 +10,20 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using TFrameBytes = std::vector<uint8_t>;
 
-std::string Hex(const Bytes& B)
+std::string FrameHex(const TFrameBytes& B)
 {
     return BytesToHex(B.data(), B.size());
 }
 
-void PutU16(Bytes& B, uint16_t V)
+void PutU16(TFrameBytes& B, uint16_t V)
 {
     B.push_back(static_cast<uint8_t>(V));
     B.push_back(static_cast<uint8_t>(V >> 8));
 }
 
-void PutI32(Bytes& B, int32_t V)
+void PutI32(TFrameBytes& B, int32_t V)
 {
     const auto U = static_cast<uint32_t>(V);
     for (int I = 0; I < 4; ++I)
@@ -33,14 +33,14 @@ void PutI32(Bytes& B, int32_t V)
 // A reply as a controller sends it. LField, when given, sets the length
 // field and cuts or pads the bytes it counts to match, with the checksum
 // always where that length puts it, so that only the test under way can fail.
-Bytes MakeReply(const Bytes& Payload, int32_t Source = 5, int32_t Dest = 1, uint8_t Kind = 1,
-                uint8_t Flag = 0, int LField = -1)
+TFrameBytes MakeReply(const TFrameBytes& Payload, int32_t Source = 5, int32_t Dest = 1,
+                      uint8_t Kind = 1, uint8_t Flag = 0, int LField = -1)
 {
-    Bytes Body = {Kind, Flag};
+    TFrameBytes Body = {Kind, Flag};
     Body.insert(Body.end(), Payload.begin(), Payload.end());
     if (LField >= 0)
         Body.resize(static_cast<size_t>(LField));
-    Bytes B = {0xAA, 0x55};
+    TFrameBytes B = {0xAA, 0x55};
     PutU16(B, static_cast<uint16_t>(Body.size()));
     PutI32(B, Source);
     PutI32(B, Dest);
@@ -49,9 +49,9 @@ Bytes MakeReply(const Bytes& Payload, int32_t Source = 5, int32_t Dest = 1, uint
     return B;
 }
 
-Bytes Sequence(size_t N, uint8_t First = 0)
+TFrameBytes Sequence(size_t N, uint8_t First = 0)
 {
-    Bytes B(N);
+    TFrameBytes B(N);
     for (size_t I = 0; I < N; ++I)
         B[I] = static_cast<uint8_t>(First + I);
     return B;
@@ -81,8 +81,8 @@ TParsed Parse(std::string Text)
 
 TEST(BytesToHexTest, UpperCaseHighDigitFirst)
 {
-    EXPECT_EQ(Hex({0xAA, 0x55, 0x0C}), "AA550C");
-    EXPECT_EQ(Hex({0x00, 0xFF, 0x0A, 0xB1}), "00FF0AB1");
+    EXPECT_EQ(FrameHex({0xAA, 0x55, 0x0C}), "AA550C");
+    EXPECT_EQ(FrameHex({0x00, 0xFF, 0x0A, 0xB1}), "00FF0AB1");
     EXPECT_EQ(BytesToHex(nullptr, 0), "");
 }
 
@@ -93,7 +93,7 @@ TEST(HexToBytesTest, ConvertsByTheRules)
         const char* Name;
         std::string Text;
         bool Pad;
-        Bytes Want;
+        TFrameBytes Want;
     } Cases[] = {
         {"lower case and a space", "aa 55", false, {0xAA, 0x55}},
         {"odd text padded", "ABC", true, {0xAB, 0x0C}},
@@ -133,7 +133,7 @@ TEST(HexToBytesTest, NeverWritesPastItsBuffer)
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Text + " into " + std::to_string(C.Size));
-        Bytes Store(C.Size + 4, 0xEE);
+        TFrameBytes Store(C.Size + 4, 0xEE);
         int Count = -1;
         HexToBytes(C.Text, std::span<uint8_t>(Store.data(), C.Size), C.Pad, Count);
         EXPECT_EQ(Count, C.WantCount);
@@ -144,10 +144,10 @@ TEST(HexToBytesTest, NeverWritesPastItsBuffer)
 
 TEST(HexToBytesTest, UndoesBytesToHexForEveryByte)
 {
-    const Bytes All = Sequence(256);
+    const TFrameBytes All = Sequence(256);
     std::array<uint8_t, 256> Buf{};
     int Count = 0;
-    HexToBytes(Hex(All), Buf, false, Count);
+    HexToBytes(FrameHex(All), Buf, false, Count);
     ASSERT_EQ(Count, 256);
     EXPECT_TRUE(std::equal(All.begin(), All.end(), Buf.begin()));
 }
@@ -158,7 +158,7 @@ TEST(ChecksumTest, MatchesHandComputedValues)
     EXPECT_EQ(CalcTextChecksum("A", 1, 0), 0x02AC);
     EXPECT_EQ(CalcTextChecksum("ab", 2, 0), 0xCEBD);
     EXPECT_EQ(CalcTextChecksum("secret", 6, 0), 0x0F72);
-    const Bytes Zero = {0x00};
+    const TFrameBytes Zero = {0x00};
     EXPECT_EQ(CalcFrameChecksum(Zero.data(), 1, 0x1000), 0x1000 + 0xA5 * 3);
 }
 
@@ -175,13 +175,13 @@ TEST(ChecksumTest, WeightsStartAgainAtByteSixteen)
     for (const size_t Pos : {0u,  1u,  2u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,   10u,
                              11u, 12u, 13u, 14u, 15u, 16u, 17u, 31u, 32u, 1037u}) {
         SCOPED_TRACE(Pos);
-        Bytes B(Pos + 1, 0xA5);
+        TFrameBytes B(Pos + 1, 0xA5);
         B[Pos] ^= 1;
         EXPECT_EQ(CalcFrameChecksum(B.data(), static_cast<int>(B.size()), 0), Weights[Pos % 16]);
     }
     // Seventeen zero bytes: every weight once, then the first again, each
     // times 0xA5, modulo 65536.
-    const Bytes Zeros(17, 0);
+    const TFrameBytes Zeros(17, 0);
     EXPECT_EQ(CalcFrameChecksum(Zeros.data(), 17, 0), 0x1355);
 }
 
@@ -191,7 +191,7 @@ TEST(ChecksumTest, NothingToSumGivesTheInitialValue)
     EXPECT_EQ(CalcTextChecksum(nullptr, 4, 0x1234), 0x1234);
     EXPECT_EQ(CalcTextChecksum("abc", 0, 0x1234), 0x1234);
     EXPECT_EQ(CalcTextChecksum("abc", -1, 0x1234), 0x1234);
-    const Bytes B = {1, 2};
+    const TFrameBytes B = {1, 2};
     EXPECT_EQ(CalcFrameChecksum(B.data(), 0, 0x4321), 0x4321);
     EXPECT_EQ(CalcFrameChecksum(B.data(), -5, 0x4321), 0x4321);
 }
@@ -202,7 +202,7 @@ TEST(ChecksumTest, PasswordOrderMatters)
     EXPECT_NE(CalcTextChecksum("secret", 6, 0), CalcTextChecksum("secert", 6, 0));
     // The password and the frame share one checksum.
     const std::string Pw = "p\xE4ss";
-    Bytes B(Pw.begin(), Pw.end());
+    TFrameBytes B(Pw.begin(), Pw.end());
     EXPECT_EQ(CalcTextChecksum(Pw.data(), 4, 0), CalcFrameChecksum(B.data(), 4, 0));
 }
 
@@ -211,10 +211,10 @@ TEST(BuildFrameTest, PingToUnknownControllerByteForByte)
     TKelnetBuffer Buf{};
     uint16_t Len = 0;
     ASSERT_TRUE(BuildFrame(1, -1, 0x10, 0, 0, Buf, Len, 0x1234));
-    const Bytes Want = {0xAA, 0x55, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF,
-                        0xFF, 0xFF, 0x00, 0x00, 0x10, 0x34, 0x12, 0xF2, 0x48};
+    const TFrameBytes Want = {0xAA, 0x55, 0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF,
+                              0xFF, 0xFF, 0x00, 0x00, 0x10, 0x34, 0x12, 0xF2, 0x48};
     ASSERT_EQ(Len, 19);
-    EXPECT_EQ(Hex(Bytes(Buf.begin(), Buf.begin() + Len)), Hex(Want));
+    EXPECT_EQ(FrameHex(TFrameBytes(Buf.begin(), Buf.begin() + Len)), FrameHex(Want));
 }
 
 TEST(BuildFrameTest, DataSitsBehindTheCommand)
@@ -225,10 +225,10 @@ TEST(BuildFrameTest, DataSitsBehindTheCommand)
     Buf[2] = 3;
     uint16_t Len = 3;
     ASSERT_TRUE(BuildFrame(1, 5, 0x33, 0, 0, Buf, Len, 0));
-    const Bytes Want = {0xAA, 0x55, 0x08, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,
-                        0x00, 0x00, 0x00, 0x33, 0x01, 0x02, 0x03, 0x00, 0x00, 0xA2, 0x1E};
+    const TFrameBytes Want = {0xAA, 0x55, 0x08, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,
+                              0x00, 0x00, 0x00, 0x33, 0x01, 0x02, 0x03, 0x00, 0x00, 0xA2, 0x1E};
     ASSERT_EQ(Len, 22);
-    EXPECT_EQ(Hex(Bytes(Buf.begin(), Buf.begin() + Len)), Hex(Want));
+    EXPECT_EQ(FrameHex(TFrameBytes(Buf.begin(), Buf.begin() + Len)), FrameHex(Want));
 }
 
 TEST(BuildFrameTest, LargestDataFillsTheBuffer)
@@ -277,14 +277,14 @@ TEST(BuildFrameTest, RequestParsesBackAsAFrame)
 
 TEST(ParseFrameTest, ReadsTheFieldsOfAReply)
 {
-    const TParsed P = Parse(Hex(MakeReply({0x01, 0x02, 0xFE}, -2, 1, 1, 0)));
+    const TParsed P = Parse(FrameHex(MakeReply({0x01, 0x02, 0xFE}, -2, 1, 1, 0)));
     ASSERT_TRUE(P.Ok);
     EXPECT_EQ(P.Source, -2);
     EXPECT_EQ(P.Dest, 1);
     EXPECT_EQ(P.Kind, 1);
     EXPECT_EQ(P.Flag, 0);
     EXPECT_EQ(P.Payload, "0102FE");
-    EXPECT_EQ(P.FrameText, Hex(MakeReply({0x01, 0x02, 0xFE}, -2, 1, 1, 0)));
+    EXPECT_EQ(P.FrameText, FrameHex(MakeReply({0x01, 0x02, 0xFE}, -2, 1, 1, 0)));
     EXPECT_EQ(P.Rest, "");
 }
 
@@ -307,12 +307,13 @@ TEST(ParseFrameTest, LengthFieldLimits)
         SCOPED_TRACE(C.Name);
         // Payload as long as L claims, checksum right, and plenty behind it,
         // so that only the limit can decide.
-        const Bytes Payload = Sequence(static_cast<size_t>(std::max(C.L - 2, 0)), 0x30);
-        const std::string Text = Hex(MakeReply(Payload, 5, 1, 1, 0, C.L)) + std::string(2200, '0');
+        const TFrameBytes Payload = Sequence(static_cast<size_t>(std::max(C.L - 2, 0)), 0x30);
+        const std::string Text =
+            FrameHex(MakeReply(Payload, 5, 1, 1, 0, C.L)) + std::string(2200, '0');
         const TParsed P = Parse(Text);
         EXPECT_EQ(P.Ok, C.Ok);
         if (C.Ok) {
-            EXPECT_EQ(P.Payload, Hex(Payload));
+            EXPECT_EQ(P.Payload, FrameHex(Payload));
             EXPECT_EQ(P.Rest, std::string(2200, '0'));
         } else {
             EXPECT_EQ(P.Rest, Text);
@@ -324,7 +325,7 @@ TEST(ParseFrameTest, WaitsForTheLastCharacter)
 {
     for (const size_t N : {0u, 1u, 20u, 1022u}) {
         SCOPED_TRACE(N);
-        const std::string Full = Hex(MakeReply(Sequence(N)));
+        const std::string Full = FrameHex(MakeReply(Sequence(N)));
         ASSERT_EQ(Full.size(), 2 * (N + 2) + 28);
         const std::string Short = Full.substr(0, Full.size() - 1);
         EXPECT_FALSE(Parse(Short).Ok);
@@ -335,8 +336,8 @@ TEST(ParseFrameTest, WaitsForTheLastCharacter)
 
 TEST(ParseFrameTest, KeepsExactlyWhatFollowsTheFrame)
 {
-    const std::string First = Hex(MakeReply({0x11}));
-    const std::string Second = Hex(MakeReply({0x22, 0x33}));
+    const std::string First = FrameHex(MakeReply({0x11}));
+    const std::string Second = FrameHex(MakeReply({0x22, 0x33}));
     TParsed P = Parse(First + Second + "AA5");
     ASSERT_TRUE(P.Ok);
     EXPECT_EQ(P.FrameText, First);
@@ -349,7 +350,7 @@ TEST(ParseFrameTest, KeepsExactlyWhatFollowsTheFrame)
 
 TEST(ParseFrameTest, RejectsWhatIsNotAValidFrame)
 {
-    const std::string Good = Hex(MakeReply({0x01, 0x02}));
+    const std::string Good = FrameHex(MakeReply({0x01, 0x02}));
     std::string BadSum = Good;
     BadSum[29] = BadSum[29] == '0' ? '1' : '0';
     std::string BadStoredSum = Good;
@@ -380,14 +381,14 @@ TEST(ParseFrameTest, EveryFrameParsesBackAndEveryTruncationFails)
     std::mt19937 Rng(20240611);
     for (int Round = 0; Round < 40; ++Round) {
         const size_t N = Round == 0 ? 0 : Round == 1 ? 1022 : Rng() % 1023;
-        Bytes Payload(N);
+        TFrameBytes Payload(N);
         for (auto& B : Payload)
             B = static_cast<uint8_t>(Rng());
         const auto Source = static_cast<int32_t>(Rng());
         const auto Dest = static_cast<int32_t>(Rng());
         const auto Kind = static_cast<uint8_t>(Rng());
         const auto Flag = static_cast<uint8_t>(Rng());
-        const std::string Text = Hex(MakeReply(Payload, Source, Dest, Kind, Flag));
+        const std::string Text = FrameHex(MakeReply(Payload, Source, Dest, Kind, Flag));
         SCOPED_TRACE("payload " + std::to_string(N));
 
         const TParsed P = Parse(Text);
@@ -396,7 +397,7 @@ TEST(ParseFrameTest, EveryFrameParsesBackAndEveryTruncationFails)
         EXPECT_EQ(P.Dest, Dest);
         EXPECT_EQ(P.Kind, Kind);
         EXPECT_EQ(P.Flag, Flag);
-        EXPECT_EQ(P.Payload, Hex(Payload));
+        EXPECT_EQ(P.Payload, FrameHex(Payload));
 
         for (size_t Cut = 0; Cut < Text.size(); Cut += (Round < 4 ? 1 : 7)) {
             const TParsed T = Parse(Text.substr(0, Cut));

@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr const char* Class = "TfmMainBlack";
-constexpr const char* Caption = "Quillory Gadget Black";
-constexpr const char* Program = "/opt/panels/QuilloryBlack";
+constexpr const char* PreviousClass = "TfmMainBlack";
+constexpr const char* PreviousCaption = "Quillory Gadget Black";
+constexpr const char* PreviousProgram = "/opt/panels/QuilloryBlack";
 
 class CheckPrevious : public ::testing::Test
 {
@@ -50,7 +50,7 @@ protected:
     std::unique_ptr<TCheckPrevious> Start(const std::string& Name, bool& Refused)
     {
         auto Guard = std::make_unique<TCheckPrevious>(Name);
-        Refused = Guard->CheckPreviousInstance(Class, Caption, 0, 1);
+        Refused = Guard->CheckPreviousInstance(PreviousClass, PreviousCaption, 0, 1);
         return Guard;
     }
 
@@ -61,27 +61,27 @@ protected:
 TEST_F(CheckPrevious, OneInstanceRunsAndItsSlotIsFreeOnceItEnds)
 {
     bool Refused = true;
-    auto First = Start(Program, Refused);
+    auto First = Start(PreviousProgram, Refused);
     ASSERT_FALSE(Refused);
     EXPECT_TRUE(First->HoldsSlot());
     First->SetApplicationHandle(0x2A00007);
 
-    auto Second = Start(Program, Refused);
+    auto Second = Start(PreviousProgram, Refused);
     EXPECT_TRUE(Refused);
     EXPECT_FALSE(Second->HoldsSlot());
     // The refused start changed nothing in the record.
-    TInstanceRecord Record = TInstanceMapping(Program).Read();
+    TInstanceRecord Record = TInstanceMapping(PreviousProgram).Read();
     EXPECT_EQ(Record.Handle, 0x2A00007u);
     EXPECT_EQ(Record.Count, 1);
 
     First.reset();
     // Another refused one still has the record open; the slot is free all
     // the same.
-    EXPECT_EQ(TInstanceMapping(Program).Read().Count, 0);
-    auto Third = Start(Program, Refused);
+    EXPECT_EQ(TInstanceMapping(PreviousProgram).Read().Count, 0);
+    auto Third = Start(PreviousProgram, Refused);
     EXPECT_FALSE(Refused);
     Second.reset();
-    EXPECT_EQ(TInstanceMapping(Program).Read().Count, 1);
+    EXPECT_EQ(TInstanceMapping(PreviousProgram).Read().Count, 1);
 }
 
 TEST_F(CheckPrevious, DifferentExecutablesRunSideBySide)
@@ -110,7 +110,7 @@ void MakeForeign(const std::string& File)
 TEST_F(CheckPrevious, ARecordOrSlotThatCannotBeOpenedIsAnErrorWithItsReason)
 {
     const std::string Record =
-        TInstanceMapping::Folder() + "/" + TInstanceMapping::FileNameFor(Program);
+        TInstanceMapping::Folder() + "/" + TInstanceMapping::FileNameFor(PreviousProgram);
     struct TCase
     {
         const char* Name;
@@ -137,11 +137,11 @@ TEST_F(CheckPrevious, ARecordOrSlotThatCannotBeOpenedIsAnErrorWithItsReason)
         ::unlink((Record + ".0").c_str());
         ::unlink(Record.c_str());
         if (C.File != Record)
-            TInstanceMapping{Program};
+            TInstanceMapping{PreviousProgram};
         C.Make(C.File);
-        TCheckPrevious Guard(Program);
+        TCheckPrevious Guard(PreviousProgram);
         try {
-            Guard.CheckPreviousInstance(Class, Caption, 0, 1);
+            Guard.CheckPreviousInstance(PreviousClass, PreviousCaption, 0, 1);
             ADD_FAILURE() << "the start was answered, not refused with a reason";
         } catch (const EOSError& E) {
             EXPECT_NE(std::string(E.what()).find(C.File + " " + C.Reason), std::string::npos)
@@ -154,8 +154,8 @@ TEST_F(CheckPrevious, ARecordOrSlotThatCannotBeOpenedIsAnErrorWithItsReason)
 TEST_F(CheckPrevious, ARecordThatCannotBeMadeIsTheSystemsError)
 {
     ::setenv("XDG_RUNTIME_DIR", "/proc/no-such-folder", 1);
-    TCheckPrevious Guard(Program);
-    EXPECT_THROW(Guard.CheckPreviousInstance(Class, Caption, 0, 1), EOSError);
+    TCheckPrevious Guard(PreviousProgram);
+    EXPECT_THROW(Guard.CheckPreviousInstance(PreviousClass, PreviousCaption, 0, 1), EOSError);
     EXPECT_FALSE(Guard.HoldsSlot());
 }
 

@@ -43,7 +43,7 @@ public:
 };
 
 // One thing done to the edit.
-struct TAction
+struct THexEditStep
 {
     enum TKind
     {
@@ -63,28 +63,28 @@ struct TAction
     Qt::KeyboardModifiers Modifiers = {};
 };
 
-TAction Type(char C)
+THexEditStep Type(char C)
 {
-    return {TAction::Type, C};
+    return {THexEditStep::Type, C};
 }
-TAction Press(Qt::Key K, Qt::KeyboardModifiers M = {})
+THexEditStep Press(Qt::Key K, Qt::KeyboardModifiers M = {})
 {
-    return {TAction::Press, 0, K, M};
+    return {THexEditStep::Press, 0, K, M};
 }
 // Paste chosen in the edit's own context menu.
-const TAction ContextPaste = {TAction::ContextPaste};
+const THexEditStep ContextPaste = {THexEditStep::ContextPaste};
 // Cut and Delete chosen there.
-const TAction ContextCut = {TAction::ContextCut};
-const TAction ContextDelete = {TAction::ContextDelete};
+const THexEditStep ContextCut = {THexEditStep::ContextCut};
+const THexEditStep ContextDelete = {THexEditStep::ContextDelete};
 // The case's clipboard text dragged from elsewhere and dropped at the end.
-const TAction Drop = {TAction::Drop};
+const THexEditStep Drop = {THexEditStep::Drop};
 // The case's clipboard text as the X selection, pasted by a click of the
 // middle button at the end.
-const TAction MiddleClick = {TAction::MiddleClick};
+const THexEditStep MiddleClick = {THexEditStep::MiddleClick};
 // The case's clipboard text committed by an input method.
-const TAction Commit = {TAction::Commit};
+const THexEditStep Commit = {THexEditStep::Commit};
 // The focus goes to the other edit.
-const TAction Leave = {TAction::Leave};
+const THexEditStep Leave = {THexEditStep::Leave};
 
 const Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
 const Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
@@ -92,7 +92,7 @@ const Qt::KeyboardModifiers Alt = Qt::AltModifier;
 
 // Unless a case says otherwise, an edit as the options dialog has them:
 // decimal, within 1 to 30, the caret at the start.
-struct TCase
+struct THexEditCase
 {
     const char* Name;
     TEditBase Base = ebDec;
@@ -105,7 +105,7 @@ struct TCase
     int SelLength = 0;
     // Null: the clipboard holds no text.
     const char* Clipboard = nullptr;
-    std::vector<TAction> Actions = {};
+    std::vector<THexEditStep> Actions = {};
     const char* Result;
     int32_t Value;
 };
@@ -121,7 +121,7 @@ protected:
         ASSERT_TRUE(F.Edit->Focused());
     }
 
-    void Run(const TCase& C)
+    void Run(const THexEditCase& C)
     {
         SCOPED_TRACE(C.Name);
         THexEdit& E = *F.Edit;
@@ -138,33 +138,33 @@ protected:
             Clipboard().SetAsText(C.Clipboard);
         else
             Clipboard().Clear();
-        for (const TAction& A : C.Actions) {
+        for (const THexEditStep& A : C.Actions) {
             switch (A.Kind) {
-            case TAction::Type:
+            case THexEditStep::Type:
                 QTest::keyClick(E.Widget(), A.Char);
                 break;
-            case TAction::Press:
+            case THexEditStep::Press:
                 QTest::keyClick(E.Widget(), A.Key, A.Modifiers);
                 break;
-            case TAction::ContextPaste:
+            case THexEditStep::ContextPaste:
                 EXPECT_TRUE(MenuPaste(E.Widget()));
                 break;
-            case TAction::ContextCut:
+            case THexEditStep::ContextCut:
                 EXPECT_TRUE(MenuCut(E.Widget()));
                 break;
-            case TAction::ContextDelete:
+            case THexEditStep::ContextDelete:
                 EXPECT_TRUE(MenuDelete(E.Widget()));
                 break;
-            case TAction::Drop:
+            case THexEditStep::Drop:
                 DropText(E.Widget(), C.Clipboard);
                 break;
-            case TAction::MiddleClick:
+            case THexEditStep::MiddleClick:
                 MiddlePaste(E.Widget(), C.Clipboard);
                 break;
-            case TAction::Commit:
+            case THexEditStep::Commit:
                 CommitText(E.Widget(), C.Clipboard);
                 break;
-            case TAction::Leave:
+            case THexEditStep::Leave:
                 F.Other->SetFocus();
                 ASSERT_FALSE(E.Focused());
                 break;
@@ -179,7 +179,7 @@ protected:
 
 TEST_F(HexEdit, DecimalWithinItsRange)
 {
-    const std::vector<TCase> Cases = {
+    const std::vector<THexEditCase> Cases = {
         {.Name = "Backspace of the only digit is refused: the empty text reads 0",
          .Text = "5",
          .SelStart = 1,
@@ -481,13 +481,13 @@ TEST_F(HexEdit, DecimalWithinItsRange)
          .Result = "20",
          .Value = 10},
     };
-    for (const TCase& C : Cases)
+    for (const THexEditCase& C : Cases)
         Run(C);
 }
 
 TEST_F(HexEdit, TheOtherRadixesAndNoRange)
 {
-    const std::vector<TCase> Cases = {
+    const std::vector<THexEditCase> Cases = {
         {.Name = "a typed b is entered as B",
          .Base = ebHex,
          .Validate = false,
@@ -582,7 +582,7 @@ TEST_F(HexEdit, TheOtherRadixesAndNoRange)
          .Result = "FFFFFFF1",
          .Value = -15},
     };
-    for (const TCase& C : Cases)
+    for (const THexEditCase& C : Cases)
         Run(C);
 }
 
@@ -590,7 +590,7 @@ TEST_F(HexEdit, TheOtherRadixesAndNoRange)
 // commands (F18 pastes, F20 cuts, F14 undoes, Ctrl+Shift+Insert pastes the
 // selection) and the middle button pastes the selection. These cases run in
 // a child on a display of the test's own.
-constexpr const char* X11ChildVariable = "QUILLORY_HEXEDIT_X11_CHILD";
+constexpr const char* HexEditX11ChildVariable = "QUILLORY_HEXEDIT_X11_CHILD";
 
 class HexEditChild : public HexEdit
 {
@@ -598,10 +598,10 @@ class HexEditChild : public HexEdit
 
 TEST_F(HexEditChild, DISABLED_TheToolkitsX11KeysRunTheEditsChecks)
 {
-    if (std::getenv(X11ChildVariable) == nullptr)
+    if (std::getenv(HexEditX11ChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of TheToolkitsX11KeysRunTheEditsChecks";
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    const std::vector<TCase> Cases = {
+    const std::vector<THexEditCase> Cases = {
         {.Name = "F18 of a paste that would pass the top is refused",
          .Text = "12",
          .SelLength = 2,
@@ -677,7 +677,7 @@ TEST_F(HexEditChild, DISABLED_TheToolkitsX11KeysRunTheEditsChecks)
          .Result = "15",
          .Value = 15},
     };
-    for (const TCase& C : Cases)
+    for (const THexEditCase& C : Cases)
         Run(C);
 }
 
@@ -689,7 +689,7 @@ TEST(HexEditOnX11, TheToolkitsX11KeysRunTheEditsChecks)
     std::string Output;
     EXPECT_TRUE(RunChildTestOnDisplay(X.Display(),
                                       "HexEditChild.DISABLED_TheToolkitsX11KeysRunTheEditsChecks",
-                                      X11ChildVariable, Output))
+                                      HexEditX11ChildVariable, Output))
         << Output;
 }
 

@@ -1,6 +1,7 @@
 // A window built from its stored layout: the black layout in the program's
 // resources, and the window's refusal of a layout that does not fit it.
 
+#include "Contains.h"
 #include "PanelFixture.h"
 
 #include "platform/widgets/LayoutLoader.h"
@@ -11,11 +12,6 @@
 #include <string>
 
 namespace {
-
-bool Contains(const std::string& Text, const std::string& Part)
-{
-    return Text.find(Part) != std::string::npos;
-}
 
 TEST(FormLayout, TheBlackLayoutTravelsWithTheProgram)
 {

@@ -247,6 +247,44 @@ TEST_F(Display, PicturesTheDisplayDoesNotDrawLetGoOfTheirPixelsAndComeBackAlike)
     EXPECT_EQ(W->picFanCool->Pixels(0, 0), clRed);
 }
 
+// A picture the display drew is let go at the first refresh that no longer
+// draws it, however often the room has been through its states: the mark of
+// its drawing counts for one refresh only.
+TEST_F(Display, APictureDrawnBeforeIsLetGoOnceTheDisplayNoLongerDrawsIt)
+{
+    TTavixVar* Mode = Bind(gvHvacMode, 1);
+    for (const int Round : {1, 2}) {
+        SCOPED_TRACE("round " + std::to_string(Round));
+        Mode->Value = TVariant(static_cast<int32_t>(1));
+        W->UpdateDisplay();
+        EXPECT_TRUE(W->picFanHeat->Decoded());
+        EXPECT_FALSE(W->picFanCool->Decoded());
+        Mode->Value = TVariant(static_cast<int32_t>(2));
+        W->UpdateDisplay();
+        EXPECT_FALSE(W->picFanHeat->Decoded());
+        EXPECT_TRUE(W->picFanCool->Decoded());
+    }
+}
+
+// A picture loaded from a resource, whose canvas was taken, keeps its pixels
+// when asked to let them go: what is drawn through that canvas later lands in
+// the picture. (The display's background, whose pixels no trimming changes,
+// stands for any picture of the program's resources.)
+TEST_F(Display, ALoadedPictureWhoseCanvasWasTakenKeepsItsPixels)
+{
+    TPNGObject Picture;
+    Picture.LoadFromResourceName("BLIND");
+    ASSERT_NE(Picture.Pixels(1, 1), clRed);
+    TCanvas& Canvas = Picture.Canvas();
+    Picture.ReleasePixels();
+    EXPECT_TRUE(Picture.Decoded());
+    Picture.ReleaseIfUnused();
+    EXPECT_TRUE(Picture.Decoded());
+    Canvas.Brush.Color = clRed;
+    Canvas.FillRect(Rect(0, 0, 2, 2));
+    EXPECT_EQ(Picture.Pixels(1, 1), clRed);
+}
+
 TEST_F(Display, TheTrayIconIsRenewedOnlyWhenTheWholeDegreeChanges)
 {
     TTavixVar* Temperature = Bind(gvRoomTemperature, TVariant());

@@ -3,6 +3,7 @@
 // and the panel's own values written at shutdown.
 
 #include "ChildTest.h"
+#include "Contains.h"
 #include "PanelFixture.h"
 
 #include "link/uKelnet.h"
@@ -23,11 +24,6 @@
 #include <vector>
 
 namespace {
-
-bool Contains(const std::string& Text, const std::string& Part)
-{
-    return Text.find(Part) != std::string::npos;
-}
 
 class SettingsStore : public ::testing::Test
 {

@@ -3,10 +3,7 @@
 // of each step and the hold before the next walk, the spacing of the steps,
 // the health check, and a user's change on its way to the controller and back.
 
-#include "PanelFixture.h"
-
-#include "FakeClock.h"
-#include "SimProcess.h"
+#include "SimWindowFixture.h"
 
 #include "link/hCommunication.h"
 
@@ -67,64 +64,18 @@ std::string WriteFile(const QTemporaryDir& Dir, const std::string& Name, const s
     return Path;
 }
 
-class StateMachine : public ::testing::Test
+class StateMachine : public TSimWindowTest<TRecordingWindow, Room>
 {
 protected:
-    void TearDown() override
-    {
-        W.reset();
-        Sim.Stop();
-    }
-
-    // Starts the simulator and writes the settings that lead to it.
-    void StartSim(const std::vector<std::string>& Args = {}, const std::string& Extra = "")
-    {
-        ASSERT_TRUE(Sim.Start(Args)) << Sim.Error();
-        ASSERT_EQ(Sim.Command("password secret"), "ok password set");
-        WriteSettings(Extra);
-    }
-
-    void WriteSettings(const std::string& Extra = "", const std::string& Adapter = "lo")
-    {
-        Registry.Write(SettingsText(Adapter) + Extra);
-    }
-
-    // The provisioned values that lead to the simulator, with the line of
-    // Without left out.
-    std::string SettingsText(const std::string& Adapter = "lo", const std::string& Without = "")
-    {
-        std::string Text = SimulatorValues(Sim, Room, Adapter);
-        if (!Without.empty()) {
-            const size_t At = Text.find("\"" + Without + "\"=");
-            if (At != std::string::npos)
-                Text.erase(At, Text.find('\n', At) + 1 - At);
-        }
-        return Text;
-    }
-
-    // The window as the start-up timer leaves it, with its timers held: the
-    // tests run the update timer's handler themselves.
+    // The window as the start-up timer leaves it, its timers held, with
+    // nothing drawn yet.
     void CreateWindow()
     {
-        W = TfmMainBlack::New<TRecordingWindow>();
-        W->Show();
-        W->timStartupTimer(W->timStartup.get());
-        W->timUpdate->SetEnabled(false);
-        W->timPresence->SetEnabled(false);
+        TSimWindowTest::CreateWindow();
         W->Calls.clear();
     }
 
-    void Step() { W->timUpdateTimer(W->timUpdate.get()); }
-
-    // Runs the update timer at the tick LastStepTick + Ms; true when a step
-    // started then.
-    bool StepAfter(uint32_t Ms)
-    {
-        const uint32_t At = W->LastStepTick + Ms;
-        Clock.Now = At;
-        Step();
-        return W->LastStepTick == At;
-    }
+    void Step() { RunUpdateTimer(); }
 
     void ReachPolling()
     {
@@ -133,19 +84,6 @@ protected:
         ASSERT_EQ(W->State, csPolling);
         W->Calls.clear();
     }
-
-    std::string SimValue(const std::string& Name)
-    {
-        const std::string Reply = Sim.Command("get " + Name + "[" + std::to_string(Room) + "]");
-        return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
-    }
-
-    TTavixVar* Bound(int Position) { return W->GadgetVars->Items(Position)->BoundVar; }
-
-    TTestRegistry Registry;
-    TFakeClock Clock{100000};
-    TSimProcess Sim;
-    TMainWindowPtr<TRecordingWindow> W;
 };
 
 TEST_F(StateMachine, OneStepWalksTheCheckListIntoPollingAndChecksTheControllerAtOnce)
@@ -287,8 +225,8 @@ TEST_F(StateMachine, EachFailedStepIsShownInItsStateAndRetriedAfterTheHold)
         {"wrong password",
          7,
          {},
-         [&] { Sim.Command("password other"); },
-         [&] { Sim.Command("password secret"); },
+         [&] { Sim.SetPassword("other"); },
+         [&] { Sim.SetPassword(); },
          "Kelnet password: no reply to the zero-length write"},
     };
 
@@ -334,7 +272,7 @@ TEST_F(StateMachine, EachFailedStepIsShownInItsStateAndRetriedAfterTheHold)
         for (size_t At = Err.find(C.Says); At != std::string::npos; At = Err.find(C.Says, At + 1))
             ++Said;
         EXPECT_EQ(Said, 1u) << Err;
-        EXPECT_EQ(Err.find("secret"), std::string::npos) << Err;
+        EXPECT_EQ(Err.find(SimPassword), std::string::npos) << Err;
         W.reset();
         Sim.Stop();
     }
@@ -344,7 +282,9 @@ TEST_F(StateMachine, AStaticAddressWithAMissingValueShowsNoFailedRow)
 {
     StartSim();
     Registry.Write("\"RoomIndex\"=dword:00000001\r\n\"TavixNad\"=dword:00000002\r\n"
-                   "\"Password\"=\"secret\"\r\n\"LightCount\"=dword:00000004\r\n"
+                   "\"Password\"=\"" +
+                   std::string(SimPassword) +
+                   "\"\r\n\"LightCount\"=dword:00000004\r\n"
                    "\"TavixStaticIP\"=\"127.0.0.1:" +
                    std::to_string(Sim.Port()) + "\"\r\n");
     CreateWindow();
@@ -637,7 +577,7 @@ TEST_F(StateMachine, AFailedWriteIsLostAndTheSameStepsReadShowsTheControllersVal
     CreateWindow();
     ReachPolling();
     const std::string Before = SimValue("room_light_2");
-    ASSERT_EQ(Sim.Command("password other"), "ok password set");
+    ASSERT_TRUE(Sim.SetPassword("other"));
     W->btnLights0mousedown(W->btnLights2, mbLeft, 0, 0, 0);
     ASSERT_TRUE(W->WritePending);
     // The exchange itself tries again for a reply; the step does not.
@@ -874,16 +814,16 @@ TEST_F(StateMachine, ARunOfRefusedWritesIsReportedOnceUntilAWriteGoesThrough)
         return N;
     };
     testing::internal::CaptureStderr();
-    ASSERT_EQ(Sim.Command("password changed"), "ok password set");
+    ASSERT_TRUE(Sim.SetPassword("changed"));
     Press();
     Press();
-    ASSERT_EQ(Sim.Command("password secret"), "ok password set");
+    ASSERT_TRUE(Sim.SetPassword());
     Press();
-    ASSERT_EQ(Sim.Command("password changed"), "ok password set");
+    ASSERT_TRUE(Sim.SetPassword("changed"));
     Press();
     const std::string Err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Count(Err), 2u) << Err;
-    EXPECT_EQ(Err.find("secret"), std::string::npos) << Err;
+    EXPECT_EQ(Err.find(SimPassword), std::string::npos) << Err;
     EXPECT_EQ(W->State, csPolling) << "reads go on";
 }
 

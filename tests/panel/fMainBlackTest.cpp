@@ -24,11 +24,7 @@ using MainWindow = TWindowTest<TfmMainBlack>;
 TEST_F(MainWindow, ComponentsStandWhereTheLayoutPutsThem)
 {
     const TSkinCase& S = SkinCase("black");
-    EXPECT_EQ(W->Caption(), S.Caption);
-    EXPECT_EQ(W->WindowClassName(), S.WindowClass);
-    EXPECT_EQ(W->BorderStyle(), bsNone);
-    EXPECT_EQ(W->Width(), S.ClientWidth);
-    EXPECT_EQ(W->Height(), S.ClientHeight);
+    ExpectTheSkinsHead(*W, S);
 
     // Lowest first: a later one takes the mouse where they overlap.
     ExpectTheSkinsStack(*W, S);

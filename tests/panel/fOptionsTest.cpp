@@ -7,6 +7,7 @@
 #include "panel/fOptions.h"
 
 #include "ChildTest.h"
+#include "Contains.h"
 #include "OptionsFixture.h"
 #include "TextEntry.h"
 #include "XServer.h"
@@ -22,11 +23,6 @@
 #include <vector>
 
 namespace {
-
-bool Contains(const std::string& Text, const std::string& Part)
-{
-    return Text.find(Part) != std::string::npos;
-}
 
 TEST(OptionsVersion, TheCaptionIsVAndTheFirstTwoFields)
 {
@@ -652,14 +648,15 @@ TEST_F(OptionsWithController, TheContextMenusCutAndDeleteAreCheckedAndWhatTheEdi
         {"a click on OK",
          [](TfmOptions& D) { QTest::mouseClick(D.btnOK->Widget(), Qt::LeftButton); }},
     };
-    const std::string Room = "[1]";
+    const std::string RoomElement = "[" + std::to_string(Room) + "]";
     for (const TOptionsMenuRemoval& R : Removals)
         for (const TOptionsMenuCommand& M : Commands)
             for (const auto& [Closing, Close] : Closings) {
                 SCOPED_TRACE(std::string("the menu's ") + M.Name + " of " + R.Name + ", then " +
                              Closing);
                 const std::string Held = std::to_string(std::stoi(R.Before) * R.Scale);
-                ASSERT_EQ(Sim.Command("set " + std::string(R.Variable) + Room + " " + Held), "ok");
+                ASSERT_EQ(Sim.Command("set " + std::string(R.Variable) + RoomElement + " " + Held),
+                          "ok");
                 StepAfter(1000);
                 ASSERT_EQ(SimValue(R.Variable), Held);
                 const bool Refused = std::string(R.After) == R.Before;
@@ -780,11 +777,11 @@ TEST_F(OptionsEntry, TextPutInWithoutAKeyIsCheckedAndWhatTheEditShowsIsWritten)
 
 // The middle button pastes the X selection, which only the X11 platform
 // has: this one runs in a child on a display of the test's own.
-constexpr const char* X11ChildVariable = "QUILLORY_OPTIONS_X11_CHILD";
+constexpr const char* OptionsX11ChildVariable = "QUILLORY_OPTIONS_X11_CHILD";
 
 TEST_F(OptionsEntry, DISABLED_TheMiddleButtonsPasteOnX11)
 {
-    if (std::getenv(X11ChildVariable) == nullptr)
+    if (std::getenv(OptionsX11ChildVariable) == nullptr)
         GTEST_SKIP() << "runs only as the child of TheMiddleButtonsPasteIsCheckedAndWrittenAsShown";
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     ExpectEveryTextToBeCheckedAndWrittenAsShown({
@@ -799,8 +796,9 @@ TEST(OptionsOnX11, TheMiddleButtonsPasteIsCheckedAndWrittenAsShown)
     if (!X.Start())
         GTEST_SKIP() << "needs Xvfb for the X selection: " << X.Error();
     std::string Output;
-    EXPECT_TRUE(RunChildTestOnDisplay(
-        X.Display(), "OptionsEntry.DISABLED_TheMiddleButtonsPasteOnX11", X11ChildVariable, Output))
+    EXPECT_TRUE(RunChildTestOnDisplay(X.Display(),
+                                      "OptionsEntry.DISABLED_TheMiddleButtonsPasteOnX11",
+                                      OptionsX11ChildVariable, Output))
         << Output;
 }
 

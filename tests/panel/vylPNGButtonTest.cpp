@@ -122,18 +122,18 @@ protected:
 
 using Lines = std::vector<std::string>;
 
-enum TKind
+enum TStepKind
 {
-    Move,
-    Press,
-    Release,
-    DoublePress,
-    Exit
+    skMove,
+    skPress,
+    skRelease,
+    skDoublePress,
+    skExit
 };
 
 struct TStep
 {
-    TKind Kind;
+    TStepKind Kind;
     int X, Y;
     TColor Shown;
     TMouseButton Button = mbLeft;
@@ -150,76 +150,80 @@ struct TSequence
 
 const TSequence Sequences[] = {
     {"hover follows the mask under the mouse",
-     {{Move, 20, 14, HoverColour},
-      {Move, 21, 14, HoverColour},
-      {Move, 1, 1, NormalColour},
-      {Move, 20, 14, HoverColour},
-      {Move, -6, 14, NormalColour}},
+     {{skMove, 20, 14, HoverColour},
+      {skMove, 21, 14, HoverColour},
+      {skMove, 1, 1, NormalColour},
+      {skMove, 20, 14, HoverColour},
+      {skMove, -6, 14, NormalColour}},
      {}},
     {"click on the mask",
-     {{Move, 20, 14, HoverColour}, {Press, 20, 14, PressedColour}, {Release, 20, 14, HoverColour}},
+     {{skMove, 20, 14, HoverColour},
+      {skPress, 20, 14, PressedColour},
+      {skRelease, 20, 14, HoverColour}},
      {"DownL(20,14)", "Click", "UpL"}},
     {"press on the key colour",
-     {{Move, 1, 1, NormalColour}, {Press, 1, 1, NormalColour}, {Release, 1, 1, NormalColour}},
+     {{skMove, 1, 1, NormalColour}, {skPress, 1, 1, NormalColour}, {skRelease, 1, 1, NormalColour}},
      {"UpL"}},
     {"press on the key colour, release on the mask",
-     {{Move, 1, 1, NormalColour},
-      {Press, 1, 1, NormalColour},
-      {Move, 20, 14, HoverColour},
-      {Release, 20, 14, HoverColour}},
+     {{skMove, 1, 1, NormalColour},
+      {skPress, 1, 1, NormalColour},
+      {skMove, 20, 14, HoverColour},
+      {skRelease, 20, 14, HoverColour}},
      {"UpL"}},
     {"press on the mask, release inside off the mask",
-     {{Move, 20, 14, HoverColour},
-      {Press, 20, 14, PressedColour},
-      {Move, 1, 1, NormalColour},
-      {Release, 1, 1, NormalColour}},
+     {{skMove, 20, 14, HoverColour},
+      {skPress, 20, 14, PressedColour},
+      {skMove, 1, 1, NormalColour},
+      {skRelease, 1, 1, NormalColour}},
      {"DownL(20,14)", "Click", "UpL"}},
     {"pressed picture only while over the mask",
-     {{Move, 20, 14, HoverColour},
-      {Press, 20, 14, PressedColour},
-      {Move, 1, 1, NormalColour},
-      {Move, 30, 10, PressedColour},
-      {Release, 30, 10, HoverColour}},
+     {{skMove, 20, 14, HoverColour},
+      {skPress, 20, 14, PressedColour},
+      {skMove, 1, 1, NormalColour},
+      {skMove, 30, 10, PressedColour},
+      {skRelease, 30, 10, HoverColour}},
      {"DownL(20,14)", "Click", "UpL"}},
     {"press, leave, come back, release",
-     {{Move, 20, 14, HoverColour},
-      {Press, 20, 14, PressedColour},
-      {Move, -6, 14, NormalColour},
-      {Move, 20, 14, HoverColour},
-      {Release, 20, 14, HoverColour}},
+     {{skMove, 20, 14, HoverColour},
+      {skPress, 20, 14, PressedColour},
+      {skMove, -6, 14, NormalColour},
+      {skMove, 20, 14, HoverColour},
+      {skRelease, 20, 14, HoverColour}},
      {"DownL(20,14)", "UpL"}},
     {"release outside the button",
-     {{Move, 20, 14, HoverColour},
-      {Press, 20, 14, PressedColour},
-      {Move, -6, 14, NormalColour},
-      {Release, -6, 14, NormalColour}},
+     {{skMove, 20, 14, HoverColour},
+      {skPress, 20, 14, PressedColour},
+      {skMove, -6, 14, NormalColour},
+      {skRelease, -6, 14, NormalColour}},
      {"DownL(20,14)", "UpL"}},
     {"right press",
-     {{Move, 20, 14, HoverColour},
-      {Press, 20, 14, PressedColour, mbRight},
-      {Move, 1, 1, NormalColour},
-      {Move, 20, 14, PressedColour},
-      {Release, 20, 14, HoverColour, mbRight}},
+     {{skMove, 20, 14, HoverColour},
+      {skPress, 20, 14, PressedColour, mbRight},
+      {skMove, 1, 1, NormalColour},
+      {skMove, 20, 14, PressedColour},
+      {skRelease, 20, 14, HoverColour, mbRight}},
      {"DownR(20,14)", "UpR"}},
     {"middle press",
-     {{Move, 20, 14, HoverColour},
-      {Press, 20, 14, PressedColour, mbMiddle},
-      {Release, 20, 14, HoverColour, mbMiddle}},
+     {{skMove, 20, 14, HoverColour},
+      {skPress, 20, 14, PressedColour, mbMiddle},
+      {skRelease, 20, 14, HoverColour, mbMiddle}},
      {"DownM(20,14)", "UpM"}},
     {"double-click",
-     {{Move, 20, 14, HoverColour},
-      {Press, 20, 14, PressedColour},
-      {Release, 20, 14, HoverColour},
-      {DoublePress, 20, 14, PressedColour},
-      {Release, 20, 14, HoverColour}},
+     {{skMove, 20, 14, HoverColour},
+      {skPress, 20, 14, PressedColour},
+      {skRelease, 20, 14, HoverColour},
+      {skDoublePress, 20, 14, PressedColour},
+      {skRelease, 20, 14, HoverColour}},
      {"DownL(20,14)", "Click", "UpL", "DownL(20,14)", "UpL"}},
-    {"the mouse leaves the window", {{Move, 20, 14, HoverColour}, {Exit, 0, 0, NormalColour}}, {}},
+    {"the mouse leaves the window",
+     {{skMove, 20, 14, HoverColour}, {skExit, 0, 0, NormalColour}},
+     {}},
     {"the last pixels of the rectangle still count",
-     {{Move, 42, 27, NormalColour}, {Move, 38, 22, HoverColour}, {Move, 43, 22, NormalColour}},
+     {{skMove, 42, 27, NormalColour},
+      {skMove, 38, 22, HoverColour},
+      {skMove, 43, 22, NormalColour}},
      {}},
 };
-
-} // namespace
 
 TEST_F(ButtonTest, SequencesRaiseTheirEventsAndShowTheirPictures)
 {
@@ -233,19 +237,19 @@ TEST_F(ButtonTest, SequencesRaiseTheirEventsAndShowTheirPictures)
             const TStep& St = S.Steps[I];
             const int X = BX + St.X, Y = BY + St.Y;
             switch (St.Kind) {
-            case Move:
+            case skMove:
                 Mouse.Move(X, Y);
                 break;
-            case Press:
+            case skPress:
                 Mouse.Press(X, Y, St.Button);
                 break;
-            case Release:
+            case skRelease:
                 Mouse.Release(X, Y, St.Button);
                 break;
-            case DoublePress:
+            case skDoublePress:
                 Mouse.DoublePress(X, Y, St.Button);
                 break;
-            case Exit:
+            case skExit:
                 Mouse.Exit();
                 break;
             }
@@ -445,3 +449,5 @@ TEST(LoadingButtonTest, StoredMaskAfterTheNormalPictureReplacesTheReset)
     Mask.FillRect(Rect(0, 0, 43, 28), clRed);
     EXPECT_EQ(B->Mask().Pixels(20, 14), clBlack);
 }
+
+} // namespace

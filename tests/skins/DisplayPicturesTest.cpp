@@ -1,7 +1,10 @@
 // The display pictures of one skin, read back from the resources that its
 // program carries: the names, sizes and alpha channels the windows load, and
-// a layout that fits where the painters draw. Built once per skin, each test
-// program carrying only that skin, as its program does.
+// a layout that fits where the painters draw. Compiled once, and linked
+// into one test program per skin, each carrying only that skin, as its
+// program does.
+
+#include "TestedSkin.h"
 
 #include "platform/widgets/Graphics.h"
 
@@ -20,7 +23,7 @@
 
 namespace {
 
-constexpr std::string_view Skin = QUILLORY_SKIN;
+const std::string_view Skin = TestedSkin;
 const bool Compact = Skin == "compact";
 
 struct TPictureSpec

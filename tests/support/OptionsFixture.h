@@ -1,15 +1,13 @@
 #pragma once
 
 // The options dialog against tavix-sim, shared by the windows' tests: the
-// window of class TWindow for room Room walked into polling on the test
-// clock, its timers held so that the test runs the steps; the dialog
+// window of class TWindow for room RoomIndex against the simulator
+// (TSimWindowTest), its timers held so that the test runs the steps; the dialog
 // answered as a user answers it, between steps or in the middle of one; and
 // the room's four options as the controller and the window hold them.
 
-#include "FakeClock.h"
 #include "KeyEvents.h"
-#include "PanelFixture.h"
-#include "SimProcess.h"
+#include "SimWindowFixture.h"
 #include "panel/fOptions.h"
 
 #include <QTimer>
@@ -38,19 +36,22 @@ struct TOptionsChoice
     }
 };
 
-template <class TWindow, int Room> class TOptionsWithController : public ::testing::Test
+template <class TWindow, int RoomIndex>
+class TOptionsWithController : public TSimWindowTest<TWindow, RoomIndex>
 {
 protected:
+    using TBase = TSimWindowTest<TWindow, RoomIndex>;
+    using TBase::Registry;
+    using TBase::Room;
+    using TBase::Sim;
+    using TBase::SimValue;
+    using TBase::StepAfter;
+    using TBase::W;
+
     void SetUp() override
     {
-        ASSERT_TRUE(Sim.Start()) << Sim.Error();
-        ASSERT_EQ(Sim.Command("password secret"), "ok password set");
-        Registry.Write(SimulatorValues(Sim, Room));
-        W = TfmMainBlack::New<TWindow>();
-        W->Show();
-        W->timStartupTimer(W->timStartup.get());
-        W->timUpdate->SetEnabled(false);
-        W->timPresence->SetEnabled(false);
+        ASSERT_NO_FATAL_FAILURE(TBase::StartSim());
+        TBase::CreateWindow();
         NewDialog();
     }
 
@@ -59,7 +60,7 @@ protected:
         Moment.stop();
         W.reset();
         Dialog.reset();
-        Sim.Stop();
+        TBase::TearDown();
     }
 
     // A fresh dialog: offscreen, a dialog shown a second time is not made
@@ -68,18 +69,6 @@ protected:
     {
         Dialog = std::make_unique<TfmOptions>();
         W->fmOptions = Dialog.get();
-    }
-
-    void StepAfter(uint32_t Ms)
-    {
-        Clock.Now = W->LastStepTick + Ms;
-        W->timUpdateTimer(W->timUpdate.get());
-    }
-
-    std::string SimValue(const std::string& Name)
-    {
-        const std::string Reply = Sim.Command("get " + Name + "[" + std::to_string(Room) + "]");
-        return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
     }
 
     // Runs the setup action with Answer in place of the user.
@@ -242,10 +231,6 @@ protected:
         }
     }
 
-    TTestRegistry Registry;
-    TFakeClock Clock{100000};
-    TSimProcess Sim;
-    TMainWindowPtr<TWindow> W;
     std::unique_ptr<TfmOptions> Dialog;
     // Confirms a choice during a step (ChooseDuringAStep).
     QTimer Moment;

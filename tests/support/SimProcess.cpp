@@ -137,6 +137,18 @@ std::string TSimProcess::Command(const std::string& Line)
     return ReadLine(Reply, ReplyTimeoutMs) ? Reply : std::string();
 }
 
+bool TSimProcess::SetPassword(const std::string& Password)
+{
+    return Command("password " + Password) == "ok password set";
+}
+
+std::string TSimProcess::Value(const std::string& Name, int Index)
+{
+    const std::string Element = Index < 0 ? "" : "[" + std::to_string(Index) + "]";
+    const std::string Reply = Command("get " + Name + Element);
+    return Reply.rfind("ok ", 0) == 0 ? Reply.substr(3) : "(" + Reply + ")";
+}
+
 long long TSimProcess::RequestsServed()
 {
     std::istringstream Reply(Command("log"));

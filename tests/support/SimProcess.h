@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// The password the tests give tavix-sim, and the one a provisioned panel
+// holds (ProvisionedValues), so that the panel's writes are accepted.
+inline constexpr char SimPassword[] = "secret";
+
 // The built tavix-sim as a child process of the test: started on a loopback
 // address with a port the system chooses (read back from its first line),
 // driven through its control channel, and stopped by its own process handle.
@@ -26,6 +30,13 @@ public:
     // Sends one control command and returns its reply line; empty when none
     // came in time.
     std::string Command(const std::string& Line);
+    // Sets the password whose checksum a write must carry; true when it took
+    // it.
+    bool SetPassword(const std::string& Password = SimPassword);
+    // The value of Name, of its element Index unless that is negative, as
+    // the control channel reads it; the reply in brackets when it gives no
+    // value, so that a failed comparison shows why.
+    std::string Value(const std::string& Name, int Index = -1);
     // From its log: how many requests it has served since the log was last
     // cleared, -1 when it does not answer; and how many of the recent ones
     // that the log lists had the command Code.

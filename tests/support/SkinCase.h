@@ -1,10 +1,11 @@
 #pragma once
 
 // What each program's skin must hold. Every skin test program is built for
-// one skin (QUILLORY_SKIN names it) and links only that skin's resources, as
+// one skin (TestedSkin names it) and links only that skin's resources, as
 // the program does; the tests read this table for the skin they carry. The
 // window tests read the row of the skin their program links.
 
+#include "TestedSkin.h"
 #include "panel/fMainBlack.h"
 #include "platform/widgets/Graphics.h"
 #include "platform/widgets/LayoutParser.h"
@@ -270,6 +271,17 @@ inline const TSkinCase& SkinCase(const char* Skin)
     return None;
 }
 
+// The window's head as the skin's layout gives it: its caption, the class
+// other programs find it by, no border, and the size of its picture.
+inline void ExpectTheSkinsHead(const TForm& W, const TSkinCase& S)
+{
+    EXPECT_EQ(W.Caption(), S.Caption);
+    EXPECT_EQ(W.WindowClassName(), S.WindowClass);
+    EXPECT_EQ(W.BorderStyle(), bsNone);
+    EXPECT_EQ(W.Width(), S.ClientWidth);
+    EXPECT_EQ(W.Height(), S.ClientHeight);
+}
+
 // The window's controls, lowest first, as the skin's layout stacks them: the
 // background picture, the user label, the buttons in the table's order, the
 // link; each with its place and hint.
@@ -298,10 +310,10 @@ inline void ExpectTheSkinsStack(const TForm& W, const TSkinCase& S)
     }
 }
 
-#ifdef QUILLORY_SKIN
+// The row of the skin a skin test program carries.
 inline const TSkinCase& ThisSkin()
 {
-    return SkinCase(QUILLORY_SKIN);
+    return SkinCase(TestedSkin);
 }
 
 // The window of the shared class, built from this skin's layout.
@@ -310,4 +322,3 @@ class TSkinWindow : public TfmMainBlack
 public:
     TSkinWindow() : TfmMainBlack(TLayout::LoadFromResource(ThisSkin().LayoutName)) {}
 };
-#endif

@@ -21,9 +21,9 @@ std::string ProvisionedValues(int Room, int Station)
     char Values[256];
     std::snprintf(Values, sizeof Values,
                   "\"UserName\"=\"Room 12\"\r\n\"RoomIndex\"=dword:%08x\r\n"
-                  "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"secret\"\r\n"
+                  "\"TavixNad\"=dword:%08x\r\n\"Password\"=\"%s\"\r\n"
                   "\"LightCount\"=dword:00000004\r\n",
-                  Room, Station);
+                  Room, Station, SimPassword);
     return Values;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QCursor>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -25,11 +26,7 @@ TEST_F(WhiteWindow, ComponentsStandWhereTheWhiteLayoutPutsThem)
     Registry.Write(ProvisionedValues(1));
     W = Create();
     const TSkinCase& S = SkinCase("white");
-    EXPECT_EQ(W->Caption(), S.Caption);
-    EXPECT_EQ(W->WindowClassName(), S.WindowClass);
-    EXPECT_EQ(W->BorderStyle(), bsNone);
-    EXPECT_EQ(W->Width(), S.ClientWidth);
-    EXPECT_EQ(W->Height(), S.ClientHeight);
+    ExpectTheSkinsHead(*W, S);
     ExpectTheSkinsStack(*W, S);
     EXPECT_EQ(W->lblUser->Caption(), "Room 12");
 }
@@ -38,12 +35,14 @@ TEST_F(WhiteWindow, AFirstStartPlacesTheWindowAsDesignedAndAStoredPositionWins)
 {
     Registry.Write(ProvisionedValues(1));
     W = Create();
-    EXPECT_EQ(W->Left(), 274);
-    EXPECT_EQ(W->Top(), 163);
+    const TPoint Designed = *SkinCase("white").DesignedPlace;
+    EXPECT_EQ(W->Left(), Designed.X);
+    EXPECT_EQ(W->Top(), Designed.Y);
     W.reset();
     // Its shutdown stored where it stood; a later start keeps to that.
-    EXPECT_NE(Registry.Read().find("\"Left\"=dword:00000112"), std::string::npos)
-        << Registry.Read();
+    char Stored[32];
+    std::snprintf(Stored, sizeof Stored, "\"Left\"=dword:%08x", static_cast<unsigned>(Designed.X));
+    EXPECT_NE(Registry.Read().find(Stored), std::string::npos) << Registry.Read();
 
     Registry.Write(ProvisionedValues(1) + "\"Left\"=dword:00000032\r\n\"Top\"=dword:00000028\r\n");
     W = Create();

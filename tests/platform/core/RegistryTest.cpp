@@ -128,8 +128,6 @@ int WaitChild(pid_t Pid, int TimeoutMs = 60000)
     return -1;
 }
 
-} // namespace
-
 TEST_F(RegistryTest, EachTypeSurvivesASaveAndAFreshRead)
 {
     {
@@ -787,3 +785,5 @@ TEST(RegistryFileTest, LongByteListsWrapWithinTheLineWidth)
     ASSERT_TRUE(ParseRegFile(Text, Back, Error)) << Error;
     EXPECT_EQ(Back, File);
 }
+
+} // namespace

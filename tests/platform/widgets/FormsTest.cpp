@@ -89,9 +89,7 @@ protected:
     TProbe* B;
 };
 
-using Lines = std::vector<std::string>;
-
-} // namespace
+using TEventLines = std::vector<std::string>;
 
 TEST_F(DispatchTest, PressGoesToTheTopmostVisibleEnabledControlUnderThePoint)
 {
@@ -116,7 +114,7 @@ TEST_F(DispatchTest, PressGoesToTheTopmostVisibleEnabledControlUnderThePoint)
         Take();
         Mouse.Press(35, 25);
         Mouse.Release(35, 25);
-        const Lines Got = Take();
+        const TEventLines Got = Take();
         ASSERT_FALSE(Got.empty());
         EXPECT_EQ(Got.front().substr(0, Got.front().find('.')), C.Receiver);
         EXPECT_EQ(Form.ControlAtPos(35, 25)->Name(), C.Receiver);
@@ -133,11 +131,11 @@ TEST_F(DispatchTest, PressedControlKeepsTheMouseUntilTheRelease)
     Mouse.Move(90, 55); // over the background only
     Mouse.Release(90, 55);
     EXPECT_EQ(Form.CaptureControl(), nullptr);
-    EXPECT_EQ(Take(), (Lines{"A.Down(L,5,5)", "A.Move(40,25)", "A.Leave", "A.Move(80,45)",
-                             "A.Up(L,80,45)", "Back.Enter"}));
+    EXPECT_EQ(Take(), (TEventLines{"A.Down(L,5,5)", "A.Move(40,25)", "A.Leave", "A.Move(80,45)",
+                                   "A.Up(L,80,45)", "Back.Enter"}));
     // Without a capture, moves go to whatever lies under the mouse.
     Mouse.Move(50, 35);
-    EXPECT_EQ(Take(), (Lines{"B.Move(20,15)", "Back.Leave", "B.Enter"}));
+    EXPECT_EQ(Take(), (TEventLines{"B.Move(20,15)", "Back.Leave", "B.Enter"}));
 }
 
 TEST_F(DispatchTest, LeaveAndEnterFollowTheControlUnderTheMouse)
@@ -148,9 +146,9 @@ TEST_F(DispatchTest, LeaveAndEnterFollowTheControlUnderTheMouse)
     Mouse.Move(35, 25); // where B lies over A
     Mouse.Move(5, 5);
     Mouse.Exit();
-    EXPECT_EQ(Take(), (Lines{"Back.Move(5,5)", "Back.Enter", "Back.Move(6,5)", "A.Move(5,5)",
-                             "Back.Leave", "A.Enter", "B.Move(5,5)", "A.Leave", "B.Enter",
-                             "Back.Move(5,5)", "B.Leave", "Back.Enter", "Back.Leave"}));
+    EXPECT_EQ(Take(), (TEventLines{"Back.Move(5,5)", "Back.Enter", "Back.Move(6,5)", "A.Move(5,5)",
+                                   "Back.Leave", "A.Enter", "B.Move(5,5)", "A.Leave", "B.Enter",
+                                   "Back.Move(5,5)", "B.Leave", "Back.Enter", "Back.Leave"}));
 }
 
 TEST_F(DispatchTest, CapturedControlLeavesWhenTheMouseIsOffItAndEntersWhenBack)
@@ -161,8 +159,8 @@ TEST_F(DispatchTest, CapturedControlLeavesWhenTheMouseIsOffItAndEntersWhenBack)
     Mouse.Move(5, 5);
     Mouse.Move(16, 15);
     Mouse.Release(16, 15);
-    EXPECT_EQ(Take(), (Lines{"A.Move(-5,-5)", "A.Leave", "A.Move(6,5)", "A.Enter", "A.Click",
-                             "A.Up(L,6,5)"}));
+    EXPECT_EQ(Take(), (TEventLines{"A.Move(-5,-5)", "A.Leave", "A.Move(6,5)", "A.Enter", "A.Click",
+                                   "A.Up(L,6,5)"}));
 }
 
 TEST_F(DispatchTest, ClickComesBeforeTheUpOnlyForALeftReleaseInside)
@@ -172,7 +170,7 @@ TEST_F(DispatchTest, ClickComesBeforeTheUpOnlyForALeftReleaseInside)
         const char* Name;
         TMouseButton Button;
         int ReleaseX, ReleaseY;
-        Lines Expected;
+        TEventLines Expected;
     } Cases[] = {
         {"left inside", mbLeft, 20, 20, {"A.Down(L,5,5)", "A.Click", "A.Up(L,10,10)"}},
         {"left outside", mbLeft, 5, 5, {"A.Down(L,5,5)", "A.Up(L,-5,-5)"}},
@@ -186,7 +184,7 @@ TEST_F(DispatchTest, ClickComesBeforeTheUpOnlyForALeftReleaseInside)
         Take();
         Mouse.Press(15, 15, C.Button);
         Mouse.Release(C.ReleaseX, C.ReleaseY, C.Button);
-        Lines Got = Take();
+        TEventLines Got = Take();
         std::erase_if(Got, [](const std::string& L) {
             return L.find(".Enter") != std::string::npos || L.find(".Leave") != std::string::npos;
         });
@@ -202,8 +200,8 @@ TEST_F(DispatchTest, DoubleClickGivesTwoPressesAndOneClick)
     Mouse.Release(15, 15);
     Mouse.DoublePress(15, 15);
     Mouse.Release(15, 15);
-    EXPECT_EQ(Take(),
-              (Lines{"A.Down(L,5,5)", "A.Click", "A.Up(L,5,5)", "A.Down(L2,5,5)", "A.Up(L,5,5)"}));
+    EXPECT_EQ(Take(), (TEventLines{"A.Down(L,5,5)", "A.Click", "A.Up(L,5,5)", "A.Down(L2,5,5)",
+                                   "A.Up(L,5,5)"}));
 }
 
 TEST_F(DispatchTest, ReleaseWithoutAPressGoesToTheControlUnderTheMouse)
@@ -211,7 +209,7 @@ TEST_F(DispatchTest, ReleaseWithoutAPressGoesToTheControlUnderTheMouse)
     Mouse.Move(15, 15);
     Take();
     Mouse.Release(15, 15);
-    EXPECT_EQ(Take(), (Lines{"A.Up(L,5,5)"}));
+    EXPECT_EQ(Take(), (TEventLines{"A.Up(L,5,5)"}));
 }
 
 TEST_F(DispatchTest, PaintsControlsInStackingOrder)
@@ -258,8 +256,6 @@ TEST_F(DispatchTest, WhatTheCanvasDrewLastsUntilThatAreaIsRepainted)
     EXPECT_EQ(C.Pixels(5, 5), clGray);
 }
 
-namespace {
-
 void PutU32(std::vector<uint8_t>& B, uint32_t V)
 {
     for (int I = 0; I < 4; ++I)
@@ -289,8 +285,6 @@ const std::vector<TRect> BlackSkin = {
     {18, 454, 625, 455}, {19, 455, 624, 456}, {20, 456, 623, 457}, {21, 457, 622, 458},
     {23, 458, 620, 459},
 };
-
-} // namespace
 
 TEST(WindowRegionTest, BlackSkinRegionClipsTheWindowToItsRoundedOutline)
 {
@@ -712,3 +706,5 @@ TEST(FormTest, WhatTheCanvasDrawsIsShownEvenOverAnAreaThatWaitsToBeRepainted)
     QCoreApplication::processEvents();
     EXPECT_EQ(C.Pixels(20, 20), clGray);
 }
+
+} // namespace

@@ -2,16 +2,13 @@
 
 #include "platform/widgets/LayoutParser.h"
 
+#include "Contains.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-bool Contains(const std::string& Text, const std::string& Part)
-{
-    return Text.find(Part) != std::string::npos;
-}
 
 TEST(Layout, ReadsComponentsWithTheirPropertiesInOrder)
 {

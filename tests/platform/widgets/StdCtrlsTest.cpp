@@ -73,47 +73,53 @@ TEST(StdCtrls, ADialogClosesWithTheResultOfHowItWasAnswered)
         const char* Name;
         std::function<void(TTestDialog&)> Answer;
         TModalResult Result;
-        std::vector<std::string> Log;
+        // The buttons' clicks, none unless given.
+        std::vector<std::string> Log = {};
     };
     const std::vector<TCase> Cases = {
-        {"Enter in the edit clicks the default button",
-         [](TTestDialog& D) {
-             D.Edit->SetFocus();
-             PressKey(D.Widget(), Qt::Key_Return);
-         },
-         mrOk,
-         {"OK.Click"}},
-        {"Enter on a button clicks that button",
-         [](TTestDialog& D) {
-             D.Cancel->SetFocus();
-             PressKey(D.Widget(), Qt::Key_Return);
-         },
-         mrCancel,
-         {"Cancel.Click"}},
-        {"Esc clicks the cancel button",
-         [](TTestDialog& D) {
-             D.Check->SetFocus();
-             PressKey(D.Widget(), Qt::Key_Escape);
-         },
-         mrCancel,
-         {"Cancel.Click"}},
-        {"Space on the focused OK",
-         [](TTestDialog& D) {
-             D.OK->SetFocus();
-             PressKey(D.Widget(), Qt::Key_Space);
-         },
-         mrOk,
-         {"OK.Click"}},
-        {"the accelerator of OK",
-         [](TTestDialog& D) {
-             PressKey(D.Widget(), Qt::Key_O, Qt::AltModifier);
-             // The button shows itself pressed for a moment before it clicks.
-             EXPECT_TRUE(QTest::qWaitFor([&] { return !D.Log.empty(); }, 2000));
-         },
-         mrOk,
-         {"OK.Click"}},
-        {"the close box", [](TTestDialog& D) { D.Close(); }, mrCancel, {}},
-        {"no answer at all", [](TTestDialog&) {}, mrCancel, {}},
+        {.Name = "Enter in the edit clicks the default button",
+         .Answer =
+             [](TTestDialog& D) {
+                 D.Edit->SetFocus();
+                 PressKey(D.Widget(), Qt::Key_Return);
+             },
+         .Result = mrOk,
+         .Log = {"OK.Click"}},
+        {.Name = "Enter on a button clicks that button",
+         .Answer =
+             [](TTestDialog& D) {
+                 D.Cancel->SetFocus();
+                 PressKey(D.Widget(), Qt::Key_Return);
+             },
+         .Result = mrCancel,
+         .Log = {"Cancel.Click"}},
+        {.Name = "Esc clicks the cancel button",
+         .Answer =
+             [](TTestDialog& D) {
+                 D.Check->SetFocus();
+                 PressKey(D.Widget(), Qt::Key_Escape);
+             },
+         .Result = mrCancel,
+         .Log = {"Cancel.Click"}},
+        {.Name = "Space on the focused OK",
+         .Answer =
+             [](TTestDialog& D) {
+                 D.OK->SetFocus();
+                 PressKey(D.Widget(), Qt::Key_Space);
+             },
+         .Result = mrOk,
+         .Log = {"OK.Click"}},
+        {.Name = "the accelerator of OK",
+         .Answer =
+             [](TTestDialog& D) {
+                 PressKey(D.Widget(), Qt::Key_O, Qt::AltModifier);
+                 // The button shows itself pressed for a moment before it clicks.
+                 EXPECT_TRUE(QTest::qWaitFor([&] { return !D.Log.empty(); }, 2000));
+             },
+         .Result = mrOk,
+         .Log = {"OK.Click"}},
+        {.Name = "the close box", .Answer = [](TTestDialog& D) { D.Close(); }, .Result = mrCancel},
+        {.Name = "no answer at all", .Answer = [](TTestDialog&) {}, .Result = mrCancel},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -233,49 +239,67 @@ TEST(StdCtrls, KeysReachTheEditsHandlersBeforeTheEditActs)
     {
         const char* Name;
         Qt::Key Key;
-        Qt::KeyboardModifiers Modifiers;
-        uint16_t RefuseKey;
-        char RefuseChar;
+        Qt::KeyboardModifiers Modifiers = {};
+        // What the edit's handlers refuse: the key at its key down, the
+        // character at its key press.
+        uint16_t RefuseKey = 0;
+        char RefuseChar = 0;
         const char* Text;
         std::vector<std::string> Log;
     };
     // Each starts from "ab|c" with the caret before "c".
     const std::vector<TCase> Cases = {
-        {"a letter, changed by the handler", Qt::Key_X, {}, 0, 0, "abXc", {"down 88", "press 120"}},
-        {"a refused character", Qt::Key_X, {}, 0, 'x', "abc", {"down 88", "press 120"}},
-        {"a refused key down still types", Qt::Key_X, {}, 'X', 0, "abXc", {"down 88", "press 120"}},
-        {"Backspace", Qt::Key_Backspace, {}, 0, 0, "ac", {"down 8", "press 8"}},
-        {"Backspace refused as a character",
-         Qt::Key_Backspace,
-         {},
-         0,
-         '\b',
-         "abc",
-         {"down 8", "press 8"}},
-        {"Delete has no character", Qt::Key_Delete, {}, 0, 0, "ab", {"down 46"}},
-        {"Delete refused at its key down", Qt::Key_Delete, {}, VK_DELETE, 0, "abc", {"down 46"}},
-        {"Ctrl+Delete removes one character",
-         Qt::Key_Delete,
-         Qt::ControlModifier,
-         0,
-         0,
-         "ab",
-         {"down 46+ctrl"}},
-        {"Ctrl+A is character 1",
-         Qt::Key_A,
-         Qt::ControlModifier,
-         0,
-         1,
-         "abc",
-         {"down 65+ctrl", "press 1"}},
-        {"Ctrl+Backspace is character 127",
-         Qt::Key_Backspace,
-         Qt::ControlModifier,
-         0,
-         '\x7F',
-         "abc",
-         {"down 8+ctrl", "press 127"}},
-        {"Alt makes no character", Qt::Key_5, Qt::AltModifier, 0, 0, "abc", {"down 53"}},
+        {.Name = "a letter, changed by the handler",
+         .Key = Qt::Key_X,
+         .Text = "abXc",
+         .Log = {"down 88", "press 120"}},
+        {.Name = "a refused character",
+         .Key = Qt::Key_X,
+         .RefuseChar = 'x',
+         .Text = "abc",
+         .Log = {"down 88", "press 120"}},
+        {.Name = "a refused key down still types",
+         .Key = Qt::Key_X,
+         .RefuseKey = 'X',
+         .Text = "abXc",
+         .Log = {"down 88", "press 120"}},
+        {.Name = "Backspace", .Key = Qt::Key_Backspace, .Text = "ac", .Log = {"down 8", "press 8"}},
+        {.Name = "Backspace refused as a character",
+         .Key = Qt::Key_Backspace,
+         .RefuseChar = '\b',
+         .Text = "abc",
+         .Log = {"down 8", "press 8"}},
+        {.Name = "Delete has no character",
+         .Key = Qt::Key_Delete,
+         .Text = "ab",
+         .Log = {"down 46"}},
+        {.Name = "Delete refused at its key down",
+         .Key = Qt::Key_Delete,
+         .RefuseKey = VK_DELETE,
+         .Text = "abc",
+         .Log = {"down 46"}},
+        {.Name = "Ctrl+Delete removes one character",
+         .Key = Qt::Key_Delete,
+         .Modifiers = Qt::ControlModifier,
+         .Text = "ab",
+         .Log = {"down 46+ctrl"}},
+        {.Name = "Ctrl+A is character 1",
+         .Key = Qt::Key_A,
+         .Modifiers = Qt::ControlModifier,
+         .RefuseChar = 1,
+         .Text = "abc",
+         .Log = {"down 65+ctrl", "press 1"}},
+        {.Name = "Ctrl+Backspace is character 127",
+         .Key = Qt::Key_Backspace,
+         .Modifiers = Qt::ControlModifier,
+         .RefuseChar = '\x7F',
+         .Text = "abc",
+         .Log = {"down 8+ctrl", "press 127"}},
+        {.Name = "Alt makes no character",
+         .Key = Qt::Key_5,
+         .Modifiers = Qt::AltModifier,
+         .Text = "abc",
+         .Log = {"down 53"}},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -348,23 +372,30 @@ TEST(StdCtrls, TextPutIntoOrTakenFromAnEditWithoutAKeyIsOfferedWholeAndARefusalL
     const TStdCtrlsEntryCase Cases[] = {
         // Cut and Delete go ahead only once the edit took what they would
         // leave: a refused Cut copies nothing.
-        {"the context menu's Cut", [&](QWidget* W) { return MenuCut(W) && Changed(W); }, "abd",
-         "c"},
-        {"the context menu's Delete", [&](QWidget* W) { return MenuDelete(W) && Changed(W); },
-         "abd"},
-        {"the context menu's Paste",
-         [](QWidget* W) {
-             QApplication::clipboard()->setText("12");
-             return MenuPaste(W) && static_cast<QLineEdit*>(W)->text() != "abcd";
-         },
-         "ab12d"},
-        {"a drop at the end", [](QWidget* W) { return DropText(W, "12"); }, "abcd12"},
-        {"an input method's commit",
-         [](QWidget* W) {
-             CommitText(W, "12");
-             return static_cast<QLineEdit*>(W)->text() != "abcd";
-         },
-         "ab12d"},
+        {.Name = "the context menu's Cut",
+         .Put = [&](QWidget* W) { return MenuCut(W) && Changed(W); },
+         .Text = "abd",
+         .Clipboard = "c"},
+        {.Name = "the context menu's Delete",
+         .Put = [&](QWidget* W) { return MenuDelete(W) && Changed(W); },
+         .Text = "abd"},
+        {.Name = "the context menu's Paste",
+         .Put =
+             [](QWidget* W) {
+                 QApplication::clipboard()->setText("12");
+                 return MenuPaste(W) && static_cast<QLineEdit*>(W)->text() != "abcd";
+             },
+         .Text = "ab12d"},
+        {.Name = "a drop at the end",
+         .Put = [](QWidget* W) { return DropText(W, "12"); },
+         .Text = "abcd12"},
+        {.Name = "an input method's commit",
+         .Put =
+             [](QWidget* W) {
+                 CommitText(W, "12");
+                 return static_cast<QLineEdit*>(W)->text() != "abcd";
+             },
+         .Text = "ab12d"},
     };
     for (const TStdCtrlsEntryCase& C : Cases)
         for (const bool Refuse : {false, true}) {

@@ -18,12 +18,12 @@ namespace {
 class TSession
 {
 public:
-    TSession(const char* Platform, const char* Type, const char* Wayland, const char* Display)
+    TSession(const char* Platform, const char* Type, const char* Wayland, const char* XDisplay)
     {
         Set("QT_QPA_PLATFORM", Platform);
         Set("XDG_SESSION_TYPE", Type);
         Set("WAYLAND_DISPLAY", Wayland);
-        Set("DISPLAY", Display);
+        Set("DISPLAY", XDisplay);
     }
     ~TSession()
     {
@@ -53,23 +53,44 @@ TEST(ChooseWindowSystem, X11OnlyOnAWaylandSessionWithAnXServer)
     TXServer X;
     if (!X.Start())
         GTEST_SKIP() << "needs Xvfb for an X server to find: " << X.Error();
-    const std::string Display = X.Display().toStdString();
+    const std::string Running = X.Display().toStdString();
+    // The session's variables, each unset where none is given; the window
+    // system chosen, empty for the toolkit's own choice.
     struct TCase
     {
         const char* Name;
-        const char* Platform;
-        const char* Type;
-        const char* Wayland;
-        const char* Display;
+        const char* Platform = nullptr;
+        const char* Type = nullptr;
+        const char* Wayland = nullptr;
+        const char* Display = nullptr;
         const char* Chosen;
     };
     const TCase Cases[] = {
-        {"Wayland session, XWayland", nullptr, "wayland", "wayland-0", Display.c_str(), "xcb"},
-        {"Wayland display alone", nullptr, nullptr, "wayland-0", Display.c_str(), "xcb"},
-        {"X11 session", nullptr, "x11", nullptr, Display.c_str(), ""},
-        {"the user's own choice", "wayland", "wayland", "wayland-0", Display.c_str(), ""},
-        {"Wayland without any X server", nullptr, "wayland", "wayland-0", nullptr, ""},
-        {"an X display that does not answer", nullptr, "wayland", "wayland-0", ":4093", ""},
+        {.Name = "Wayland session, XWayland",
+         .Type = "wayland",
+         .Wayland = "wayland-0",
+         .Display = Running.c_str(),
+         .Chosen = "xcb"},
+        {.Name = "Wayland display alone",
+         .Wayland = "wayland-0",
+         .Display = Running.c_str(),
+         .Chosen = "xcb"},
+        {.Name = "X11 session", .Type = "x11", .Display = Running.c_str(), .Chosen = ""},
+        {.Name = "the user's own choice",
+         .Platform = "wayland",
+         .Type = "wayland",
+         .Wayland = "wayland-0",
+         .Display = Running.c_str(),
+         .Chosen = ""},
+        {.Name = "Wayland without any X server",
+         .Type = "wayland",
+         .Wayland = "wayland-0",
+         .Chosen = ""},
+        {.Name = "an X display that does not answer",
+         .Type = "wayland",
+         .Wayland = "wayland-0",
+         .Display = ":4093",
+         .Chosen = ""},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);

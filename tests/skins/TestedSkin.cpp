@@ -1,0 +1,3 @@
+#include "TestedSkin.h"
+
+const char* const TestedSkin = QUILLORY_SKIN;
