@@ -398,7 +398,14 @@ void TCommunicator::DoUDPRead(const uint8_t* Data, size_t Size, const std::strin
             const int Length = static_cast<int>(Received.Payload.size() / 2);
             const bool Overdue = FOwedReplies.Overdue(Now);
             const bool Twin = Overdue && Received.Frame == FLastAnswer && FRequest != FLastRequest;
-            const bool Unlike = Overdue && FReplyLengths.Unlike(FCommand, FReplyPayload, Length);
+            // A length is evidence enough also once a try of this exchange
+            // was given up: a controller that missed that try's wait may be
+            // as late with the replies before it, which the count of those
+            // given up on can have mistaken for ones that came. (Not so the
+            // very bytes of the last answer: a slow controller's reply to the
+            // first try of a quiet room's read has them too.)
+            const bool Unlike =
+                (Overdue || FTry > 1) && FReplyLengths.Unlike(FCommand, FReplyPayload, Length);
             if (Length < FReplyPayload || Twin || Unlike) {
                 FRefusedForLength =
                     FRefusedForLength || (Unlike && !Twin && Length >= FReplyPayload);

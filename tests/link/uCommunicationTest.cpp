@@ -857,6 +857,37 @@ TEST_F(CommunicatorTest, AReplyLongerThanTheAnswerIsTheAnswerUnlessTheLinkKnowsB
     }
 }
 
+// A try given up on shows a controller later than its wait, and maybe as
+// late with the replies before that try: in the next try's wait, a reply of
+// another length than this controller answers the command with is no answer,
+// even when the count of replies given up on has already let them go (a late
+// reply of another exchange taken for the one that exchange owed).
+TEST_F(CommunicatorTest, InARetriedExchangeAReplyOfAnotherLengthIsNotTheAnswer)
+{
+    TStrayExchanges X;
+    TCommunicator Link;
+    ASSERT_NO_FATAL_FAILURE(AimAtPeer(Link));
+    TBytes Took;
+    AnswerEvery({ReplyFrame({1, 2})});
+    ASSERT_TRUE(X.Status(Link, Took));
+    // The status's first try goes unanswered; its second is answered by a
+    // late read's values (the first two bytes a status of a stopped
+    // program), then by the answer.
+    Peer.Received.clear();
+    Peer.OnDatagram = [](TScriptedUdpPeer& P, const auto& Got) {
+        if (P.Received.size() < 2)
+            return;
+        TBytes Values(33, 0);
+        Values[0] = 1;
+        P.Reply(Got, ReplyFrame(Values));
+        P.Reply(Got, ReplyFrame({1, 2}), 100);
+    };
+    ASSERT_FALSE(Link.OwedReplies().Overdue(Clock.Now));
+    EXPECT_TRUE(X.Status(Link, Took));
+    EXPECT_EQ(Took, (TBytes{1, 2}));
+    EXPECT_EQ(Peer.Received.size(), 2u);
+}
+
 TEST_F(CommunicatorTest, RepliesThatAreNotReadEndTheWaitWhateverTheirLength)
 {
     const TBytes Zero;
