@@ -140,7 +140,7 @@ TEST_F(SmallWindow, OptionsGoToAndComeFromTheCompactEntries)
     EXPECT_EQ(Bio->Value, TVariant(static_cast<int32_t>(0)));
     EXPECT_TRUE(W->WritePending);
 
-    // In state 9 the refresh leaves the dialog's values alone; later the
+    // In csOptions the refresh leaves the dialog's values alone; later the
     // controller's values win.
     Presence->Value = TVariant(static_cast<int32_t>(30));
     Bio->Value = TVariant(static_cast<int32_t>(1));

@@ -160,7 +160,7 @@ TEST_F(SmallStateMachine, PresenceIsReportedOnATickAfterTheMouseMoved)
     EXPECT_TRUE(Preset == "1" || Present == "1") << Preset << " " << Present;
 }
 
-TEST_F(SmallStateMachine, OptionsAreWrittenInStateNineAndOneMissingIsSkipped)
+TEST_F(SmallStateMachine, OptionsAreWrittenInTheirOwnStepAndOneMissingIsSkipped)
 {
     // The room program without its presence timer.
     std::istringstream Full(TRoomProgram::BuildAllocationText(8));

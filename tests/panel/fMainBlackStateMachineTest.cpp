@@ -156,7 +156,7 @@ TEST_F(StateMachine, EachFailedStepIsShownInItsStateAndRetriedAfterTheHold)
          [&] { WriteSettings(); },
          "Registry settings: the key"},
         // Reading the static address restarts the walk inside the settings
-        // step, so these fail in state 1.
+        // step, so these fail in csRestart.
         {"no room index",
          1,
          {},
@@ -290,7 +290,7 @@ TEST_F(StateMachine, AStaticAddressWithAMissingValueShowsNoFailedRow)
     CreateWindow();
     Step();
     // Reading the static address restarts the walk while the settings step
-    // still runs, so its failure is reported for state 1, which has no row.
+    // still runs, so its failure is reported for csRestart, which has no row.
     EXPECT_EQ(W->Calls, (TCalls{{1, false}, {2, false}, {1, true}}));
     EXPECT_EQ(W->State, csFailed);
 }

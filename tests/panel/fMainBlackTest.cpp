@@ -480,7 +480,7 @@ TEST_F(MainWindow, OptionsGoToTheControllerWhereTheyDifferAndComeBackFromIt)
     EXPECT_EQ(Bio->Value.Type(), TVarType::Int8);
     EXPECT_EQ(Bio->Value, TVariant(static_cast<int8_t>(1)));
 
-    // In state 9 the refresh keeps the dialog's values; afterwards the
+    // In csOptions the refresh keeps the dialog's values; afterwards the
     // controller's values win.
     Presence->Value = TVariant(120);
     W->UpdateDisplay();
