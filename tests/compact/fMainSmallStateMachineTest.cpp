@@ -74,15 +74,9 @@ TEST_F(SmallStateMachine, TheCompactTableBindsToTheRoomsElements)
 // polling and shows the controller's values all the same.
 TEST_F(SmallStateMachine, AControllerThatPadsItsRepliesIsPolledWithItsValues)
 {
-    const std::vector<std::vector<std::string>> Pads = {
-        {"--pad", "status:1,page:4,read:2"},
-        {"--pad", "3"},
-    };
-    for (const auto& Pad : Pads) {
+    for (const auto& Pad : PaddingControllers()) {
         SCOPED_TRACE(Pad[1]);
-        W.reset();
-        Sim.Stop();
-        StartSim(Pad);
+        RestartSim(Pad);
         ASSERT_EQ(Sim.Command("set room_setpoint[3] 235"), "ok");
         ASSERT_EQ(Sim.Command("set fc_limit[3] 2"), "ok");
         ReachPolling();

@@ -430,15 +430,9 @@ TEST_F(StateMachine, APressKeptAcrossAFailedPollingIsNotWrittenByTheNextWalk)
 // answer is taken, and the values polled are the controller's own.
 TEST_F(StateMachine, AControllerThatPadsItsRepliesIsPolledWithItsValues)
 {
-    const std::vector<std::vector<std::string>> Pads = {
-        {"--pad", "status:1,page:4,read:2"},
-        {"--pad", "3"},
-    };
-    for (const auto& Pad : Pads) {
+    for (const auto& Pad : PaddingControllers()) {
         SCOPED_TRACE(Pad[1]);
-        W.reset();
-        Sim.Stop();
-        StartSim(Pad);
+        RestartSim(Pad);
         ASSERT_EQ(Sim.Command("set room_setpoint[1] 215"), "ok");
         ASSERT_EQ(Sim.Command("set room_light_1[1] 1"), "ok");
         ASSERT_EQ(Sim.Command("set fc_limit[1] 2"), "ok");
@@ -904,9 +898,7 @@ TEST_F(SlowController, EveryPressOfABurstAndOfASlowSeriesReachesTheController)
                      std::to_string(C.EveryMs) + " ms apart by " + (C.ByKey ? "key" : "button"));
         // A controller of its own for each case: none owes a late reply from
         // the case before.
-        W.reset();
-        Sim.Stop();
-        StartSim();
+        RestartSim({});
         CreateWindow();
         ReachPolling();
         ASSERT_EQ(Sim.Command("set room_setpoint[1] 200"), "ok");

@@ -35,6 +35,22 @@ protected:
         WriteSettings(Extra);
     }
 
+    // The window closed and the simulator started again with Args, for a
+    // test that goes through several controllers.
+    void RestartSim(const std::vector<std::string>& Args)
+    {
+        W.reset();
+        Sim.Stop();
+        StartSim(Args);
+    }
+
+    // The switches of a controller that sends more than is asked: some
+    // commands padded by their own counts, and every reply by the same.
+    static std::vector<std::vector<std::string>> PaddingControllers()
+    {
+        return {{"--pad", "status:1,page:4,read:2"}, {"--pad", "3"}};
+    }
+
     void WriteSettings(const std::string& Extra = "", const std::string& Adapter = "lo")
     {
         Registry.Write(SettingsText(Adapter) + Extra);
